@@ -1,0 +1,57 @@
+// What the toolkit's own files share and nobody outside src/door may use: the
+// caller's link, the screen model, the single output funnel, the clock and the exit
+// hook. The public interface is od.h; tests reach the rest through memory_link.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "door/screen_model.h"
+
+// The byte pipe to the caller. Implementations: the stdio link (tty, pipe or
+// telnet socket) in stdio_link.cpp and the memory link in memory_link.cpp.
+class Link {
+  public:
+    virtual ~Link() = default;
+    // Reads what is available into buf, waiting at most timeout_ms for the first
+    // byte (0: do not wait). Returns the count (0 when nothing came), or -1 when the
+    // carrier is gone (end of input, EIO, hang-up). Telnet commands are already
+    // removed and CR NUL / CR LF are left for the key decoder.
+    virtual int read(unsigned char* buf, int size, int timeout_ms) = 0;
+    // Writes all bytes (telnet links double 0xFF). Errors mark the carrier lost.
+    virtual void write(const unsigned char* buf, size_t size) = 0;
+    virtual bool carrier() const = 0;
+    // Gives the terminal back in its original mode (around od_spawn and at exit).
+    virtual void suspend() {}
+    // Takes the terminal again after suspend.
+    virtual void resume() {}
+    // The descriptors a child program inherits as its stdin/stdout (-1: none).
+    virtual int child_input_fd() const { return -1; }
+    virtual int child_output_fd() const { return -1; }
+};
+
+// The installed link; nullptr before od_init (then output is only modelled).
+Link* door_link();
+void door_install_link(std::unique_ptr<Link> link);
+
+// The model of the caller's screen, updated by everything sent.
+ScreenModel& door_screen();
+
+// The one way out for bytes meant for the caller: interprets them in the screen
+// model, translates CP437 to UTF-8 when the character set asks for it, and queues
+// them for the link. Owned by output.cpp.
+void door_write(const char* bytes, size_t size);
+// Sends what door_write queued. Called by od_kernel, before every wait and at exit.
+void door_flush();
+
+// Milliseconds on a monotonic clock; tests may replace it.
+int64_t door_now_ms();
+
+// Sends SGR codes to go from the current attribute to attribute (nothing for
+// plain callers). Owned by output.cpp.
+void door_change_attribute(int attribute);
+
+// Blank screen model, attribute 7, empty output queue (output.cpp; used by
+// od_reset_for_tests).
+void door_reset_output();

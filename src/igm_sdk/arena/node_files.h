@@ -1,0 +1,32 @@
+// The node message files: a queue of actions per node (ACTION.<n>, taken by
+// renaming it to ACTTEMP.<n>) and a file of chat lines per node (CHAT.<n>), both
+// appended to by any node under an exclusive open and taken by their own node.
+#pragma once
+
+#include <cstdint>
+
+#include "igm_sdk/common/types.h"
+
+namespace kelvora {
+
+// Target node codes.
+constexpr int16_t kEveryNode = -5;
+constexpr int16_t kNonPlayerTarget = -4;
+
+// Sends one action to target_node (a node, kEveryNode, or kNonPlayerTarget, which
+// applies it to opponent at once). arena_only 1 reaches nodes with INCHAT.<n>, 0
+// nodes with ZUL_IGMS.<n>; include_self lets a broadcast reach this node.
+void IGMAction(const char* text1, const char* text2, const char* text3, int16_t hit_points,
+               int16_t hit_max, int16_t charm, int32_t experience, int32_t gold, int32_t bank,
+               int16_t lays, int16_t kids, int16_t strength, int16_t defence,
+               int16_t forest_fights, int16_t player_fights, int16_t gems, int16_t target_node,
+               int16_t arena_only, int16_t include_self);
+
+// Takes this node's queue and applies it to player, showing each record.
+void ProcessIGMAction(int in_arena);
+
+// Appends three text slots to the CHAT file of each target node inside the arena.
+void Announce(const char* text1, const char* text2, const char* text3, int16_t target_node,
+              int16_t include_self);
+
+} // namespace kelvora

@@ -1,0 +1,43 @@
+// The host's node information file INFO.<node> (fourteen lines the host game
+// writes before starting the module and reads back afterwards) and the serial
+// port override NODE<node>.DAT.
+#pragma once
+
+#include <cstdio>
+
+namespace kelvora {
+
+// The fourteen lines as read. A line that could not be read keeps has_line false.
+struct NodeInfoLines {
+    bool has_line[15];
+    long account;
+    long graphics;
+    char rip[256];
+    char fairy[256];
+    long minutes;
+    char alias[36];
+    char first_name[25];
+    char last_name[25];
+    char port_digit;
+    long port_rate;
+    long locked_rate;
+    char com_method[256];
+    char status_line[256];
+    char clean_mode[256];
+};
+
+// Reads the lines from an open INFO.<node>; over-long lines are cut to their
+// fields. Never fails: missing lines are left unset.
+void read_node_info_lines(FILE* file, NodeInfoLines* lines);
+
+// Session start: reads INFO.<node> and NODE<node>.DAT into lord and the
+// toolkit, loads the caller's record and publishes the presence file. Errors end
+// the process with errorlevel 1 (before the toolkit runs).
+void lordinfo();
+// Writes INFO.<node> back at the end of the session.
+void WriteLordInfo();
+// Writes this node's presence file ZUL_IGMS.<node> anew. False when it cannot be
+// created.
+bool write_presence_file();
+
+} // namespace kelvora

@@ -1,0 +1,35 @@
+// The two openers every shared data file goes through. Another node holding a file
+// is "access denied": the openers retry at once, waiting 50 ms after every tenth
+// failure, 80 retries at most (about 400 ms of waiting), and report long
+// collisions and refusals on the caller's screen.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/share_open.h"
+
+namespace kelvora {
+
+// gopen flags.
+constexpr int kOpenBinary = 0x01;
+constexpr int kOpenText = 0x02;
+constexpr int kOpenAppend = 0x04; // every write goes to the end of the file
+
+// gopen types.
+constexpr int kSharedRead = 1;  // read; others may read, not write
+constexpr int kExclusive = 16;  // read and write; nobody else
+
+// Opens path (creating it empty when missing) with the sharing of type and wraps
+// it in a stream ("rb" for kSharedRead, "r+b" otherwise; appends go to the end).
+// After more than 40 failed attempts a success prints "OPEN COLLISION - File: %s
+// Count: %d"; a final refusal prints "GOPEN: ACCESS DENIED". nullptr on failure
+// (at once, without a message, for errors other than a held file).
+FILE* gopen(const char* path, int flags, int type);
+
+// Opens a stream by mode text with the sharing share. A missing file opened with
+// "r+b"/"r+t" is created: the mode text is changed in place to "w+b"/"w+t". "w"
+// modes truncate only once the lock is held. After 81 failed attempts prints "FILE
+// OPEN: ACCESS DENIED" and returns nullptr.
+FILE* myopen(const char* path, char* mode, ShareMode share);
+
+} // namespace kelvora

@@ -1,0 +1,27 @@
+// DOS share modes on POSIX: "shared read, deny writers" is an open-file-description
+// read lock on the whole file, "exclusive" a write lock; both are taken without
+// waiting, so a conflict is the "access denied" that the openers retry. After the
+// lock is held the path is checked to still name the locked file (another node may
+// have renamed or removed it meanwhile); if not, the file is opened again.
+#pragma once
+
+#include <string>
+
+enum class ShareMode { deny_write, deny_all };
+enum class ShareOpenStatus { ok, denied, failed };
+
+// Opens path with open(2) flags (O_CREAT, O_APPEND, O_RDWR...; never O_TRUNC, which
+// would cut a file another node holds) and takes the lock for mode. Returns the
+// descriptor, or -1 with status denied (held by another node) or failed (any
+// other error, errno kept).
+int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* status);
+
+enum class TakeStatus { taken, busy, absent, failed };
+
+// Takes a queue file away from its senders: locks from exclusively without
+// waiting and renames it to to while holding the lock, so no append can be in
+// flight. busy when a sender holds it (the queue stays for the next poll).
+TakeStatus take_by_rename(const char* from, const char* to);
+
+// True when path names an existing file (access(2) F_OK).
+bool file_exists(const char* path);
