@@ -82,7 +82,7 @@ struct OdControl {
     OdSerialMethod serial_method;
     int node;                    // this node's number
     // Files.
-    char info_path[60];          // drop-file directory: the host game's directory
+    char info_path[128];         // drop-file directory: the host game's directory, ending in '/'
     char config_file[128];       // configuration file the toolkit reads at od_init
     char logfile_name[128];      // the log file
     bool config_support;         // read config_file at od_init
@@ -130,8 +130,8 @@ void od_init();
 // request to od_exit. Every blocking wait of the toolkit runs it.
 void od_kernel();
 
-// True while the caller is connected. In a local session it returns true and sets
-// od_control.od_error to ERR_NOREMOTE.
+// True while the caller is connected. In a local session (baud 0) it returns false
+// and sets od_control.od_error to ERR_NOREMOTE.
 bool od_carrier();
 
 // Appends "> HH:MM:SS  text" to the log. False when logging is off or failed.

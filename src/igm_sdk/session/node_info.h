@@ -30,6 +30,11 @@ struct NodeInfoLines {
 // fields. Never fails: missing lines are left unset.
 void read_node_info_lines(FILE* file, NodeInfoLines* lines);
 
+// Applies what both readings of the file share: the account, the fairy, the
+// minutes left and the alias in the toolkit, the names, the port digit and rates,
+// the status line, and clean mode (which can be turned on but never off).
+void apply_node_info_to_lord(const NodeInfoLines& lines);
+
 // Session start: reads INFO.<node> and NODE<node>.DAT into lord and the
 // toolkit, loads the caller's record and publishes the presence file. Errors end
 // the process with errorlevel 1 (before the toolkit runs).

@@ -1,0 +1,189 @@
+// What idle callers cost: nodes sit at the realm menu for a while, and the CPU they
+// use is set beside a bare loop that sleeps to every clock tick, measured in the
+// same run. Also the bytes sent to draw the realm menu once.
+//   bench_idle_menu [nodes=1] [seconds=30]
+#include <pty.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kBuild = KELVORA_BUILD_DIR;
+
+struct Node {
+    pid_t pid = -1;
+    int master = -1;
+    std::string output;
+};
+
+// utime + stime of a process, in clock ticks of the kernel.
+long cpu_ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close_paren = line.rfind(')');
+    if (close_paren == std::string::npos) {
+        return -1;
+    }
+    // Fields after the command: state is field 3; utime and stime are 14 and 15.
+    std::vector<std::string> fields;
+    size_t start = close_paren + 2;
+    while (start < line.size()) {
+        const size_t end = line.find(' ', start);
+        fields.push_back(line.substr(start, end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return fields.size() > 12 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) : -1;
+}
+
+void drain(Node& node) {
+    char buffer[4096];
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(node.master, &readable);
+        timeval wait = {0, 0};
+        if (select(node.master + 1, &readable, nullptr, nullptr, &wait) <= 0) {
+            return;
+        }
+        const ssize_t got = read(node.master, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        node.output.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+bool wait_for_menu(Node& node, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        drain(node);
+        if (node.output.find("uit back to") != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+Node start_node(const std::string& lord_dir, const std::string& door_dir, int number) {
+    Node node;
+    winsize size = {25, 80, 0, 0};
+    node.pid = forkpty(&node.master, nullptr, nullptr, &size);
+    if (node.pid == 0) {
+        const std::string program = door_dir + "/kelvora";
+        const std::string lord_arg = lord_dir + "/";
+        const std::string node_arg = std::to_string(number);
+        execl(program.c_str(), program.c_str(), node_arg.c_str(), lord_arg.c_str(), nullptr);
+        _exit(127);
+    }
+    return node;
+}
+
+// The bytes of the last full drawing of the menu: from its clear screen to its
+// last line.
+size_t menu_bytes(const std::string& output) {
+    const size_t quit = output.rfind("uit back to");
+    const size_t end = quit == std::string::npos ? quit : output.find("L.O.R.D.", quit);
+    const size_t start = end == std::string::npos ? end : output.rfind("\x1b[2J", quit);
+    return start == std::string::npos ? 0 : end + std::string("L.O.R.D.\n\r").size() - start;
+}
+
+double baseline_percent(double seconds) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        timespec next;
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        const long tick_ns = 54925000;
+        for (;;) {
+            next.tv_nsec += tick_ns;
+            while (next.tv_nsec >= 1000000000) {
+                next.tv_nsec -= 1000000000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    }
+    const long before = cpu_ticks(pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const long after = cpu_ticks(pid);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return 100.0 * static_cast<double>(after - before) / sysconf(_SC_CLK_TCK) / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 1;
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 30;
+    char pattern[] = "/tmp/kelvora-idle-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    const std::string lord_dir = root + "/lord";
+    const std::string door_dir = root + "/door";
+    const std::string make = kBuild + "/lordhost make " + lord_dir + " --nodes " +
+                             std::to_string(count) + " --players " + std::to_string(count + 2) +
+                             " >/dev/null && " + kBuild + "/lordhost door " + door_dir + " " +
+                             kBuild + " --nodes " + std::to_string(count) + " >/dev/null";
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "lordhost could not make the sample realm\n");
+        return 1;
+    }
+    std::vector<Node> nodes;
+    for (int i = 1; i <= count; ++i) {
+        nodes.push_back(start_node(lord_dir, door_dir, i));
+    }
+    for (Node& node : nodes) {
+        if (!wait_for_menu(node, 30)) {
+            std::fprintf(stderr, "a node did not reach the realm menu\n");
+            return 1;
+        }
+    }
+    // Let every node settle after its arrival announcements.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (Node& node : nodes) {
+        drain(node);
+    }
+    std::vector<long> before;
+    for (const Node& node : nodes) {
+        before.push_back(cpu_ticks(node.pid));
+    }
+    const double baseline = baseline_percent(seconds);
+    long used = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        used += cpu_ticks(nodes[i].pid) - before[i];
+    }
+    const double per_node =
+        100.0 * static_cast<double>(used) / sysconf(_SC_CLK_TCK) / seconds / count;
+    std::printf("nodes idle at the realm menu: %d for %.0f s (PollTime 50)\n", count, seconds);
+    std::printf("CPU per idle node: %.3f %% of one core (target: at most 0.15 %%)\n", per_node);
+    std::printf("bare loop sleeping to every tick, same run: %.3f %%; ratio %.2f\n", baseline,
+                baseline > 0 ? per_node / baseline : 0.0);
+    std::printf("bytes sent to draw the realm menu: %zu\n", menu_bytes(nodes[0].output));
+    for (Node& node : nodes) {
+        if (write(node.master, "Q", 1) != 1) {
+            kill(node.pid, SIGTERM);
+        }
+    }
+    for (Node& node : nodes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        drain(node);
+        close(node.master);
+        waitpid(node.pid, nullptr, 0);
+    }
+    const std::string clean = "rm -rf '" + root + "'";
+    return std::system(clean.c_str()) == 0 ? 0 : 1;
+}

@@ -1,0 +1,136 @@
+// What one visit costs the machine: the CPU time of a caller's whole short visit
+// (start-up to the realm menu, then straight back to LORD; sleeping costs no CPU,
+// so the documented waits drop out) and the resident memory of a session sitting at
+// the realm menu. Runs the real program under a pseudo-terminal in a sample realm
+// made by lordhost.
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBuild = KELVORA_BUILD_DIR;
+
+struct Visit {
+    double cpu_ms = 0;
+    long resident_kib = 0;
+    long peak_kib = 0;
+    bool ok = false;
+};
+
+long status_field_kib(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::atol(line.c_str() + field.size() + 1);
+        }
+    }
+    return -1;
+}
+
+// Reads the program's output until marker shows up, for at most seconds.
+bool read_until(int fd, const std::string& marker, double seconds, std::string* seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval wait = {0, 50000};
+        if (select(fd + 1, &readable, nullptr, nullptr, &wait) > 0) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                return false;
+            }
+            seen->append(buffer, static_cast<size_t>(got));
+            if (seen->find(marker) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Visit one_visit(const std::string& lord_dir, const std::string& door_dir) {
+    Visit visit;
+    int master = -1;
+    winsize size = {25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        const std::string program = door_dir + "/kelvora";
+        const std::string lord_arg = lord_dir + "/";
+        execl(program.c_str(), program.c_str(), "1", lord_arg.c_str(), nullptr);
+        _exit(127);
+    }
+    std::string seen;
+    if (read_until(master, "uit back to", 20, &seen)) {
+        visit.resident_kib = status_field_kib(pid, "VmRSS");
+        visit.peak_kib = status_field_kib(pid, "VmHWM");
+        const char quit = 'Q';
+        if (write(master, &quit, 1) == 1) {
+            read_until(master, "\x01never", 3, &seen); // drain until the program ends
+        }
+    }
+    close(master);
+    int status = 0;
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    visit.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    visit.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && visit.resident_kib > 0;
+    return visit;
+}
+
+template <typename T>
+T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+    char pattern[] = "/tmp/kelvora-bench-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    const std::string lord_dir = root + "/lord";
+    const std::string door_dir = root + "/door";
+    const std::string make = kBuild + "/lordhost make " + lord_dir + " >/dev/null && " + kBuild +
+                             "/lordhost door " + door_dir + " " + kBuild + " >/dev/null";
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "lordhost could not make the sample realm\n");
+        return 1;
+    }
+    std::vector<double> cpu;
+    std::vector<long> resident;
+    std::vector<long> peak;
+    for (int i = 0; i < runs; ++i) {
+        const Visit visit = one_visit(lord_dir, door_dir);
+        if (!visit.ok) {
+            std::fprintf(stderr, "visit %d did not reach the realm menu and quit cleanly\n", i);
+            return 1;
+        }
+        cpu.push_back(visit.cpu_ms);
+        resident.push_back(visit.resident_kib);
+        peak.push_back(visit.peak_kib);
+    }
+    std::printf("visits: %d\n", runs);
+    std::printf("CPU of a whole visit (start to menu to exit), median: %.2f ms "
+                "(target for start-up alone: under 20 ms)\n",
+                median(cpu));
+    std::printf("resident at the realm menu, median: %ld KiB; peak %ld KiB "
+                "(target: under 4096 KiB)\n",
+                median(resident), median(peak));
+    const std::string clean = "rm -rf '" + root + "'";
+    return std::system(clean.c_str()) == 0 ? 0 : 1;
+}

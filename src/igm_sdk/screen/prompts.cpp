@@ -1,0 +1,139 @@
+// The pause, the menu key reader and the two boxed prompts. GetMenu is where a
+// caller idling at a menu still receives what other nodes send: it keeps taking
+// this node's queue and checking for death while it waits, sleeping to the next
+// clock tick between polls.
+#include "igm_sdk/screen/prompts.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "door/od.h"
+#include "igm_sdk/arena/node_files.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/npcs/death.h"
+#include "platform/clock_ticks.h"
+
+namespace kelvora {
+
+namespace {
+
+constexpr uint8_t kMultitaskerDesqview = 5;
+constexpr uint8_t kMultitaskerWindows = 6;
+constexpr uint8_t kMultitaskerOs2 = 7;
+
+bool graphics_terminal() {
+    return od_control.user_ansi || od_control.user_rip;
+}
+
+// The courtesy call to the configured multitasker after each poll.
+void give_time_back() {
+    switch (time_op) {
+    case kMultitaskerOs2:
+    case kMultitaskerDesqview:
+        release_time_slice();
+        break;
+    case kMultitaskerWindows:
+        mswait(0);
+        break;
+    default:
+        break;
+    }
+}
+
+// The window of both prompts: rows 10-13, or 20-23 when low.
+OdWindow* open_prompt_window(const char* title, int low) {
+    const int top = low ? 20 : 10;
+    return od_window_create(5, top, 75, top + 3, title, 0x09, 0x0B, 0x00, 0);
+}
+
+} // namespace
+
+void pause() {
+    od_repeat(' ', 25);
+    od_printf("`dark green`< `bright green`Press any key to continue`dark green` >");
+    od_get_key(true);
+    od_printf("\n\r");
+}
+
+unsigned char GetMenu() {
+    while (od_get_key(false) != 0) {
+    }
+    int key = 0;
+    if (polltime == 0) {
+        key = od_get_key(true);
+        ProcessIGMAction(0);
+        Alive();
+    } else {
+        for (unsigned pass = 0; key == 0; ++pass) {
+            key = od_get_key(false);
+            if (pass % 3 == 0) {
+                ProcessIGMAction(0);
+            }
+            Alive();
+            mswait(static_cast<uint16_t>(polltime));
+            give_time_back();
+        }
+    }
+    return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(key)));
+}
+
+unsigned char PromptBox(const char* line1_text, const char* line2_text, const char* keys,
+                        int low) {
+    const bool any = strcasecmp(keys, "ANY") == 0;
+    unsigned char key = 0;
+    if (graphics_terminal()) {
+        const int row = low ? 21 : 11;
+        OdWindow* window = open_prompt_window("Make your choice", low);
+        od_set_attrib(0x03);
+        od_set_cursor(row, 7);
+        od_printf("%s", line1_text);
+        od_set_attrib(0x03);
+        od_set_cursor(row + 1, 7);
+        od_printf("%s", line2_text);
+        if (any) {
+            key = GetMenu();
+        } else {
+            do {
+                key = GetMenu();
+            } while (key == 0 || std::strchr(keys, key) == nullptr);
+        }
+        od_window_remove(window);
+        return key;
+    }
+    od_save_screen(screen);
+    od_printf("%s", line1_text);
+    od_printf("%s", line2_text);
+    if (any) {
+        key = static_cast<unsigned char>(od_get_key(true));
+    } else {
+        key = static_cast<unsigned char>(od_get_answer(keys));
+    }
+    od_restore_screen(screen);
+    return key;
+}
+
+void PromptString(const char* question, char* buffer, int max_length, int low_char,
+                  int high_char, int low) {
+    const auto min_char = static_cast<unsigned char>(low_char);
+    const auto max_char = static_cast<unsigned char>(high_char);
+    if (graphics_terminal()) {
+        const int row = low ? 21 : 11;
+        OdWindow* window = open_prompt_window("Answer", low);
+        od_set_attrib(0x03);
+        od_set_cursor(row, 7);
+        od_printf("%s", question);
+        od_set_attrib(0x03);
+        od_set_cursor(row + 1, 7);
+        od_input_str(buffer, max_length, min_char, max_char);
+        od_window_remove(window);
+        return;
+    }
+    od_save_screen(screen);
+    od_printf("%s", question);
+    od_input_str(buffer, max_length, min_char, max_char);
+    od_restore_screen(screen);
+}
+
+} // namespace kelvora

@@ -1,0 +1,307 @@
+// INFO.<node>, the host's account of the caller's session: read at session start
+// into lord and the toolkit, written back when the session ends so the host game
+// continues with the time left, the fairy and the graphics mode. Also the serial
+// port override NODE<node>.DAT and this node's presence file.
+#include "igm_sdk/session/node_info.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door/od.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/store/file_names.h"
+#include "igm_sdk/store/record_codec.h"
+#include "igm_sdk/store/shared_file.h"
+#include "igm_sdk/store/warrior.h"
+#include "platform/share_open.h"
+
+namespace kelvora {
+
+namespace {
+
+// One line without its line end, cut to capacity - 1 characters; the rest of an
+// over-long line is consumed. False at the end of the file.
+bool read_line(FILE* file, char* out, size_t capacity) {
+    size_t length = 0;
+    int ch = 0;
+    bool any = false;
+    while ((ch = std::fgetc(file)) != EOF) {
+        any = true;
+        if (ch == '\n') {
+            break;
+        }
+        if (length + 1 < capacity) {
+            out[length++] = static_cast<char>(ch);
+        }
+    }
+    // DOS hosts end lines with CR LF.
+    if (length > 0 && out[length - 1] == '\r') {
+        --length;
+    }
+    out[length] = '\0';
+    return any;
+}
+
+long number_of(const char* text) {
+    return std::strtol(text, nullptr, 10);
+}
+
+int16_t clamp_account(long value) {
+    // An account outside the record range becomes -1, which names no record.
+    return value < INT16_MIN || value > INT16_MAX ? -1 : static_cast<int16_t>(value);
+}
+
+void copy_text(char* out, size_t capacity, const char* text) {
+    std::snprintf(out, capacity, "%s", text);
+}
+
+// The toolkit's serial port number: the digit minus one, '0' and '1' both first.
+int port_of_digit(char digit) {
+    if (digit < '0' || digit > '9') {
+        return 0;
+    }
+    return digit == '0' ? 0 : digit - '1';
+}
+
+// The interrupt line of a PORT line: a decimal or hexadecimal digit.
+int irq_of_character(char ch) {
+    if (ch >= '0' && ch <= '9') {
+        return ch - '0';
+    }
+    const int upper = std::toupper(static_cast<unsigned char>(ch));
+    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : 0;
+}
+
+[[noreturn]] void fail_before_toolkit(const char* format, const std::string& path) {
+    std::printf(format, path.c_str());
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// The first word of NODE<node>.DAT's fourth line qualifies when its first four
+// characters are all among P, O, R and T.
+bool is_port_word(const char* word) {
+    if (std::strlen(word) < 4) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (std::strchr("PORT", std::toupper(static_cast<unsigned char>(word[i]))) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void read_serial_override() {
+    const std::string path = host_file((std::string("NODE") + node + ".DAT").c_str());
+    FILE* file = gopen(path.c_str(), kOpenText, kSharedRead);
+    if (file == nullptr) {
+        fail_before_toolkit("ERROR OPENING %s\n\r\a", path);
+    }
+    char line[256];
+    bool have_line = true;
+    for (int i = 0; i < 4 && have_line; ++i) {
+        have_line = read_line(file, line, sizeof line);
+    }
+    if (have_line) {
+        char word[64] = {};
+        unsigned address = 0;
+        char irq = 0;
+        if (std::sscanf(line, "%63s", word) == 1 && is_port_word(word)) {
+            const char* rest = line + (std::strstr(line, word) - line) + std::strlen(word);
+            if (std::sscanf(rest, "%x %c", &address, &irq) >= 1) {
+                od_control.port_address = address;
+                od_control.port_irq = irq_of_character(irq);
+            }
+        }
+    }
+    std::fclose(file);
+}
+
+} // namespace
+
+void read_node_info_lines(FILE* file, NodeInfoLines* lines) {
+    std::memset(lines, 0, sizeof *lines);
+    char text[256];
+    for (int number = 1; number <= 14; ++number) {
+        if (!read_line(file, text, sizeof text)) {
+            return;
+        }
+        lines->has_line[number] = true;
+        switch (number) {
+        case 1: lines->account = number_of(text); break;
+        case 2: lines->graphics = number_of(text); break;
+        case 3: copy_text(lines->rip, sizeof lines->rip, text); break;
+        case 4: copy_text(lines->fairy, sizeof lines->fairy, text); break;
+        case 5: lines->minutes = number_of(text); break;
+        case 6: copy_text(lines->alias, sizeof lines->alias, text); break;
+        case 7: copy_text(lines->first_name, sizeof lines->first_name, text); break;
+        case 8: copy_text(lines->last_name, sizeof lines->last_name, text); break;
+        case 9: lines->port_digit = text[0]; break;
+        case 10: lines->port_rate = number_of(text); break;
+        case 11: lines->locked_rate = number_of(text); break;
+        case 12: copy_text(lines->com_method, sizeof lines->com_method, text); break;
+        case 13: copy_text(lines->status_line, sizeof lines->status_line, text); break;
+        case 14: copy_text(lines->clean_mode, sizeof lines->clean_mode, text); break;
+        default: break;
+        }
+    }
+}
+
+void apply_node_info_to_lord(const NodeInfoLines& lines) {
+    if (lines.has_line[1]) {
+        lord.account = clamp_account(lines.account);
+    }
+    if (lines.has_line[4]) {
+        lord.fairy = strcasecmp(lines.fairy, "FAIRY YES") == 0 ? 1 : 0;
+    }
+    if (lines.has_line[5]) {
+        od_control.user_timelimit = static_cast<int>(lines.minutes);
+    }
+    if (lines.has_line[6]) {
+        copy_text(od_control.user_handle, sizeof od_control.user_handle, lines.alias);
+    }
+    if (lines.has_line[7]) {
+        copy_text(lord.first_name, sizeof lord.first_name, lines.first_name);
+    }
+    if (lines.has_line[8]) {
+        copy_text(lord.last_name, sizeof lord.last_name, lines.last_name);
+    }
+    if (lines.has_line[9]) {
+        lord.port_digit = lines.port_digit;
+    }
+    if (lines.has_line[10]) {
+        lord.port_rate = static_cast<int32_t>(lines.port_rate);
+    }
+    if (lines.has_line[11]) {
+        lord.locked_rate = static_cast<int32_t>(lines.locked_rate);
+    }
+    if (lines.has_line[13]) {
+        copy_text(lord.status_line, sizeof lord.status_line, lines.status_line);
+    }
+    if (lines.has_line[14] && strcasecmp(lines.clean_mode, "CLEAN MODE ON") == 0) {
+        lord.clean_mode = 1;
+    }
+}
+
+bool write_presence_file() {
+    const std::string path = node_file("ZUL_IGMS", node);
+    if (file_exists(path.c_str())) {
+        std::remove(path.c_str());
+    }
+    FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
+    if (file == nullptr) {
+        return false;
+    }
+    PresenceRecord presence = {};
+    copy_text(presence.plain_name, sizeof presence.plain_name, player.plain_name);
+    copy_text(presence.module_name, sizeof presence.module_name, od_control.program_name);
+    presence.account = lord.account;
+    uint8_t bytes[kPresenceRecordSize];
+    encode_presence_record(presence, bytes);
+    const bool written = std::fwrite(bytes, sizeof bytes, 1, file) == 1;
+    return std::fclose(file) == 0 && written;
+}
+
+void lordinfo() {
+    lord.fairy = 0;
+    lord.clean_mode = 0;
+    lord.account = 0;
+    od_control.dropfile_type = OD_DROPFILE_PROGRAM;
+    od_control.node = std::atoi(node);
+
+    const std::string path = host_node_file("INFO", node);
+    if (!file_exists(path.c_str())) {
+        fail_before_toolkit("ERROR:\a\a %s Does not exist!\n\r", path);
+    }
+    FILE* file = gopen(path.c_str(), kOpenText, kSharedRead);
+    if (file == nullptr) {
+        fail_before_toolkit("\a\aERROR OPENING %s\n\r", path);
+    }
+    NodeInfoLines lines;
+    read_node_info_lines(file, &lines);
+    std::fclose(file);
+
+    apply_node_info_to_lord(lines);
+    if (lines.has_line[2] && lines.graphics >= 3) {
+        od_control.user_ansi = true;
+    }
+    if (lines.has_line[3] && strcasecmp(lines.rip, "RIP YES") == 0) {
+        od_control.user_ansi = true;
+        od_control.user_rip = true;
+    }
+    if (lines.has_line[12]) {
+        // There is no serial port here; the method is kept so it goes back as it came.
+        od_control.serial_method = strcasecmp(lines.com_method, "INTERNAL") == 0
+                                       ? OdSerialMethod::internal
+                                       : OdSerialMethod::fossil;
+    }
+    if (lord.last_name[0] != '\0') {
+        std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s %s",
+                      lord.first_name, lord.last_name);
+    } else {
+        copy_text(od_control.user_name, sizeof od_control.user_name, lord.first_name);
+    }
+    od_control.port = port_of_digit(lord.port_digit);
+    if (lord.port_rate == 0 && majorbbs == 0) {
+        od_control.baud = 0;
+    } else if (lord.port_rate != 0 && lord.locked_rate == 0) {
+        od_control.baud = lord.port_rate;
+    } else {
+        od_control.baud = lord.locked_rate;
+    }
+    if (lord.port_digit == '0') {
+        od_control.baud = 0;
+    }
+
+    read_serial_override();
+
+    if (GetPlayerInfo(&player, lord.account, kSourceCallers) < 0) {
+        // The host named a warrior it does not have: nothing sensible can be played,
+        // and nothing may be written back for it.
+        std::printf("ERROR: account %d of %s is not in %s\n\r", lord.account, path.c_str(),
+                    host_file("PLAYER.DAT").c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+
+    if (!write_presence_file()) {
+        fail_before_toolkit("ERROR OPENING %s\n\r", node_file("ZUL_IGMS", node));
+    }
+    read_lord = 1;
+}
+
+void WriteLordInfo() {
+    const std::string path = host_node_file("INFO", node);
+    char mode[] = "w";
+    FILE* file = myopen(path.c_str(), mode, ShareMode::deny_all);
+    if (file == nullptr) {
+        od_printf("ERROR OPENING %s\n\r", path.c_str());
+        od_log_write("Error opening the INFO.[NODE] file for update");
+        od_exit(1, false);
+    }
+    const char* graphics = od_control.user_rip ? "5" : od_control.user_ansi ? "3" : "1";
+    std::fprintf(file, "%d\n", lord.account);
+    std::fprintf(file, "%s\n", graphics);
+    std::fprintf(file, "%s\n", od_control.user_rip ? "RIP YES" : "RIP NO");
+    std::fprintf(file, "%s\n", lord.fairy ? "FAIRY YES" : "FAIRY NO");
+    std::fprintf(file, "%d\n", od_control.user_timelimit);
+    std::fprintf(file, "%s\n", od_control.user_handle);
+    std::fprintf(file, "%s\n", lord.first_name);
+    std::fprintf(file, "%s\n", lord.last_name);
+    std::fprintf(file, "%c\n", lord.port_digit != '\0' ? lord.port_digit : '0');
+    std::fprintf(file, "%ld\n", static_cast<long>(lord.port_rate));
+    std::fprintf(file, "%ld\n", static_cast<long>(lord.locked_rate));
+    std::fprintf(file, "%s\n",
+                 od_control.serial_method == OdSerialMethod::fossil ? "FOSSIL" : "INTERNAL");
+    std::fprintf(file, "%s\n", lord.status_line);
+    std::fprintf(file, "%s\n", lord.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF");
+    std::fclose(file);
+}
+
+} // namespace kelvora

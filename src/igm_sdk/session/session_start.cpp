@@ -1,0 +1,87 @@
+// The start of a caller's visit: session defaults, the host's node information
+// and the caller's record, the toolkit with the configuration file, the
+// information screen, the arrival announcement and the daily reset.
+#include "igm_sdk/session/session_start.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "door/od.h"
+#include "igm_sdk/actions/dispatch.h"
+#include "igm_sdk/arena/node_files.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/hub/courier.h"
+#include "igm_sdk/screen/art.h"
+#include "igm_sdk/session/exit_handler.h"
+#include "igm_sdk/session/node_info.h"
+#include "igm_sdk/store/roster.h"
+#include "igm_sdk/store/warrior.h"
+#include "platform/clock_ticks.h"
+#include "platform/random15.h"
+
+namespace kelvora {
+
+namespace {
+
+// Single lines on the top and left, double on the bottom and right.
+constexpr unsigned char kBoxCharacters[8] = {218, 196, 183, 179, 212, 188, 205, 186};
+
+void set_session_defaults() {
+    answered = 0;
+    time_op = 0;
+    std::memset(spell, 0, sizeof spell);
+    polltime = 50;
+    total_npcs = 10;
+    free_players_list();
+    max_resurrections = 3;
+    exit_on_death = 1;
+    read_lord = 0;
+
+    od_control.config_support = true;
+    od_control.no_dropfile_function = lordinfo;
+    od_control.multiple_personality = true;
+    od_control.log_support = true;
+    od_control.before_exit = BeforeExitFunction;
+    od_control.disable_flags = DIS_INFOFILE;
+}
+
+} // namespace
+
+void InitLord(int show_info) {
+    set_session_defaults();
+    seed_random15(static_cast<uint32_t>(std::time(nullptr)));
+
+    read_lord = 0;
+    lordinfo();
+
+    od_init();
+    std::snprintf(od_control.status_help, sizeof od_control.status_help, "%s",
+                  " - [F1]=User Info [F10]=Disable Status Line");
+    od_control.page_pausing = false;
+    od_control.rip_reset_on_clear = true;
+    od_control.colour_codes = true;
+
+    if (read_lord == 0) {
+        lordinfo();
+    }
+    std::memcpy(od_control.box_chars, kBoxCharacters, sizeof kBoxCharacters);
+
+    g_clr_scr();
+    od_printf("`bright green`");
+    if (show_info == 1) {
+        Information();
+        mswait(500);
+    }
+
+    ChatAction(player.plain_name, "LOGONNOW!", kEveryNode, 0, 0);
+
+    // The host game has moved the warrior to a new day since the last visit here.
+    if (player.last_reset_day != player.stat_day) {
+        player.resurrections = 0;
+    }
+    player.last_reset_day = player.stat_day;
+    WritePlayerInfo(&player, player.account, kSourceCallers);
+}
+
+} // namespace kelvora

@@ -1,0 +1,142 @@
+// The host's node information file: what a session takes from each line, and
+// what goes back to the host when it ends.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "door/memory_link.h"
+#include "door/od.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/session/node_info.h"
+#include "kelvora/kelvora.h"
+
+using namespace kelvora;
+
+namespace {
+
+struct Info {
+    std::string lines[15] = {"",         "0",          "3",      "RIP NO",  "FAIRY NO",
+                             "60",       "Lancelot",   "Ann",    "Smith",   "1",
+                             "19200",    "0",          "FOSSIL", "Status!", "CLEAN MODE OFF"};
+    std::string text() const {
+        std::string out;
+        for (int i = 1; i <= 14; ++i) {
+            out += lines[i] + "\r\n";
+        }
+        return out;
+    }
+};
+
+class NodeInfoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        od_reset_for_tests();
+        od_use_memory_link();
+        char pattern[] = "/tmp/kelvora-node-info-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        dir_ += "/";
+        std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s", dir_.c_str());
+        std::snprintf(doorpath, sizeof doorpath, "%s", dir_.c_str());
+        std::snprintf(node, sizeof node, "1");
+        std::memset(&lord, 0, sizeof lord);
+        majorbbs = 0;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    // Reads an INFO.1 holding text the way a session start does.
+    NodeInfoLines read(const std::string& text) {
+        write_file("INFO.1", text);
+        FILE* file = std::fopen((dir_ + "INFO.1").c_str(), "rb");
+        NodeInfoLines lines;
+        read_node_info_lines(file, &lines);
+        std::fclose(file);
+        return lines;
+    }
+    void write_file(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ + name, std::ios::binary) << text;
+    }
+    std::string read_file(const std::string& name) {
+        std::ifstream in(dir_ + name, std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        return buffer.str();
+    }
+    std::string dir_;
+};
+
+TEST_F(NodeInfoTest, ReadsEveryLineAndCutsOverLongOnes) {
+    Info info;
+    info.lines[6] = std::string(50, 'h');
+    info.lines[7] = std::string(40, 'f');
+    NodeInfoLines lines = read(info.text());
+    EXPECT_EQ(lines.graphics, 3);
+    EXPECT_STREQ(lines.rip, "RIP NO");
+    EXPECT_EQ(lines.minutes, 60);
+    EXPECT_EQ(std::strlen(lines.alias), 35u);
+    EXPECT_EQ(std::strlen(lines.first_name), 24u);
+    EXPECT_STREQ(lines.last_name, "Smith");
+    EXPECT_EQ(lines.port_digit, '1');
+    EXPECT_EQ(lines.port_rate, 19200);
+    EXPECT_STREQ(lines.status_line, "Status!");
+    EXPECT_TRUE(lines.has_line[14]);
+}
+
+TEST_F(NodeInfoTest, ShortFileLeavesTheRestUnread) {
+    NodeInfoLines lines = read("7\n3\n");
+    EXPECT_TRUE(lines.has_line[2]);
+    EXPECT_FALSE(lines.has_line[3]);
+    lord.account = 5;
+    od_control.user_timelimit = 30;
+    apply_node_info_to_lord(lines);
+    EXPECT_EQ(lord.account, 7);
+    EXPECT_EQ(od_control.user_timelimit, 30);
+    EXPECT_FALSE(read("").has_line[1]);
+}
+
+TEST_F(NodeInfoTest, EmptyLastNameIsReadAsEmpty) {
+    Info info;
+    info.lines[8] = "";
+    NodeInfoLines lines = read(info.text());
+    EXPECT_STREQ(lines.first_name, "Ann");
+    EXPECT_STREQ(lines.last_name, "");
+    EXPECT_EQ(lines.port_digit, '1');
+}
+
+TEST_F(NodeInfoTest, CleanModeCanBeTurnedOnButNotOff) {
+    Info info;
+    info.lines[14] = "clean mode on";
+    apply_node_info_to_lord(read(info.text()));
+    EXPECT_EQ(lord.clean_mode, 1);
+    info.lines[14] = "CLEAN MODE OFF";
+    apply_node_info_to_lord(read(info.text()));
+    EXPECT_EQ(lord.clean_mode, 1);
+}
+
+TEST_F(NodeInfoTest, WrittenBackWithTheSessionsState) {
+    Info info;
+    info.lines[8] = "";
+    apply_node_info_to_lord(read(info.text()));
+    lord.fairy = 1;
+    od_control.user_ansi = true;
+    od_control.user_rip = false;
+    od_control.user_timelimit = 42;
+    od_control.serial_method = OdSerialMethod::fossil;
+    WriteLordInfo();
+    EXPECT_EQ(read_file("INFO.1"), "0\n3\nRIP NO\nFAIRY YES\n42\nLancelot\nAnn\n\n1\n19200\n0\n"
+                                   "FOSSIL\nStatus!\nCLEAN MODE OFF\n");
+    od_control.user_rip = true;
+    WriteLordInfo();
+    EXPECT_EQ(read_file("INFO.1").substr(0, 10), "0\n5\nRIP YE");
+}
+
+} // namespace
