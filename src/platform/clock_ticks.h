@@ -10,6 +10,15 @@ constexpr double kTickMilliseconds = 54.925;
 // 30000: mswait(0) and mswait(50) end at the next tick, mswait(500) after nine.
 void mswait(uint16_t ms);
 
+// The tick arithmetic of mswait, apart from the clock: the number of boundaries
+// it waits for (T + 1), and the monotonic time in nanoseconds at which a wait
+// begun at now_ns ends (a time exactly on a boundary counts that one as passed).
+int mswait_tick_boundaries(uint16_t ms);
+int64_t mswait_deadline_ns(int64_t now_ns, uint16_t ms);
+
+// Sleeps about ms milliseconds, not bound to ticks (the openers' 50 ms waits).
+void sleep_milliseconds(unsigned ms);
+
 // The number of whole ticks since an arbitrary start.
 int64_t tick_count();
 

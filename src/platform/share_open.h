@@ -25,3 +25,9 @@ TakeStatus take_by_rename(const char* from, const char* to);
 
 // True when path names an existing file (access(2) F_OK).
 bool file_exists(const char* path);
+
+// --- For tests -----------------------------------------------------------------
+
+// Runs hook once, inside the next share_open, between its open(2) and its lock:
+// where another node's rename or removal can fall.
+void share_open_after_next_open(void (*hook)());
