@@ -51,6 +51,12 @@ void encode_presence_record(const PresenceRecord& rec, uint8_t* bytes);
 void decode_treasure_record(const uint8_t* bytes, TreasureRecord& rec);
 void encode_treasure_record(const TreasureRecord& rec, uint8_t* bytes);
 
+// GYPSY.DAT: the hoard from the first size bytes of the file (bytes a short file
+// lacks count as 0), and the hoard into its first kGypsyFixedSize bytes; the rest
+// of the file is the caller's to keep and write back.
+void decode_gypsy_hoard(const uint8_t* bytes, size_t size, int32_t* gold, int16_t* gems);
+void encode_gypsy_hoard(int32_t gold, int16_t gems, uint8_t* bytes);
+
 // Little-endian helpers.
 int16_t get_le16(const uint8_t* bytes);
 int32_t get_le32(const uint8_t* bytes);

@@ -32,4 +32,10 @@ FILE* gopen(const char* path, int flags, int type);
 // OPEN: ACCESS DENIED" and returns nullptr.
 FILE* myopen(const char* path, char* mode, ShareMode share);
 
+// --- For tests -----------------------------------------------------------------
+
+// The next count open attempts of gopen and myopen fail as though another node
+// held the file, without touching it; lets a test reach any retry count at once.
+void shared_file_fail_next_attempts(int count);
+
 } // namespace kelvora

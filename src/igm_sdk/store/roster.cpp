@@ -1,0 +1,132 @@
+// The roster list: one heap entry per warrior, callers of the host's player file
+// first, then the non-player warriors of NPC.DAT, each read from the 21 name bytes
+// of its record. Rebuilt from the files on every call.
+#include "igm_sdk/store/roster.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "door/od.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/store/file_names.h"
+#include "igm_sdk/store/record_codec.h"
+#include "igm_sdk/store/shared_file.h"
+#include "igm_sdk/store/warrior.h"
+#include "platform/share_open.h"
+
+namespace kelvora {
+
+namespace {
+
+constexpr size_t kNameBytes = 21;
+
+struct RosterBuilder {
+    RosterEntry** tail = &list;
+};
+
+void report_open_failure(const std::string& path) {
+    od_printf("`Bright Red`ERROR OPENING %s\n\r", path.c_str());
+    char line[320];
+    std::snprintf(line, sizeof line, "ERROR Opening: %s", path.c_str());
+    od_log_write(line);
+}
+
+// The raw name of record number, or false at the end of the file.
+bool read_name(FILE* file, int number, char* name) {
+    uint8_t bytes[kNameBytes];
+    if (std::fseek(file,
+                   static_cast<long>(number) * static_cast<long>(kHostRecordSize) +
+                       static_cast<long>(kHostNameOffset),
+                   SEEK_SET) != 0 ||
+        std::fread(bytes, sizeof bytes, 1, file) != 1) {
+        return false;
+    }
+    decode_host_text(bytes, kNameBytes - 1, name);
+    return true;
+}
+
+// Appends an entry; false (after telling the caller) when memory ran out.
+bool append(RosterBuilder& builder, const char* name, int16_t is_npc, int number,
+            const char* shortage_message) {
+    auto* entry = static_cast<RosterEntry*>(std::calloc(1, sizeof(RosterEntry)));
+    if (entry == nullptr) {
+        od_printf("%s", shortage_message);
+        od_get_key(true);
+        return false;
+    }
+    std::snprintf(entry->name, sizeof entry->name, "%s", strip(name));
+    entry->is_npc = is_npc;
+    entry->account = static_cast<int16_t>(number);
+    *builder.tail = entry;
+    builder.tail = &entry->next;
+    return true;
+}
+
+// Every record of file from first on, skipping those named X. False when memory
+// ran out, which ends the building.
+bool add_records(RosterBuilder& builder, FILE* file, int first, int16_t is_npc) {
+    char name[kNameBytes];
+    for (int number = first; read_name(file, number, name); ++number) {
+        if (strcasecmp(name, "X") == 0) {
+            continue;
+        }
+        if (!append(builder, name, is_npc, number,
+                    "`RED`Insufficient memory available to load remainder of Player "
+                    "Listing.\n\r")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void GetPlayersList(int with_npcs) {
+    free_players_list();
+    RosterBuilder builder;
+
+    const std::string players = host_file("PLAYER.DAT");
+    if (!file_exists(players.c_str())) {
+        return;
+    }
+    FILE* file = gopen(players.c_str(), kOpenBinary, kSharedRead);
+    if (file == nullptr) {
+        report_open_failure(players);
+        return;
+    }
+    // Record 0 is taken whatever its name.
+    char name[kNameBytes];
+    if (read_name(file, 0, name) &&
+        !append(builder, name, 0, 0,
+                "`RED`Insufficient memory available to load Player Listing.\n\r")) {
+        std::fclose(file);
+        return;
+    }
+    const bool complete = add_records(builder, file, 1, 0);
+    std::fclose(file);
+    if (!complete || with_npcs != 1) {
+        return;
+    }
+
+    const std::string npcs = data_file("NPC.DAT");
+    file = gopen(npcs.c_str(), kOpenBinary, kSharedRead);
+    if (file == nullptr) {
+        report_open_failure(npcs);
+        return;
+    }
+    add_records(builder, file, 0, 1);
+    std::fclose(file);
+}
+
+void free_players_list() {
+    while (list != nullptr) {
+        RosterEntry* next = list->next;
+        std::free(list);
+        list = next;
+    }
+}
+
+} // namespace kelvora

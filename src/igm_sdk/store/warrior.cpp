@@ -1,0 +1,284 @@
+// The warrior record in its two files: the host-format record (the host's
+// PLAYER.DAT for callers, NPC.DAT for non-player warriors) and the inventory
+// record (PLAYERS.INV, NPCS.INV), with the shared day file CURRENT.DAY that every
+// read and write carries. Also the text helpers strip and g_strstr.
+#include "igm_sdk/store/warrior.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "door/od.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/store/file_names.h"
+#include "igm_sdk/store/record_codec.h"
+#include "igm_sdk/store/shared_file.h"
+#include "platform/share_open.h"
+
+namespace kelvora {
+
+namespace {
+
+constexpr const char* kDefaultDeathCry = "AAAAAAAAAAAAGGGGGGGGGGHHHHHHHHHHH!!!!";
+constexpr const char* kDefaultVictoryCry = "YES!, I knew I would conquer you.";
+constexpr const char* kFirstLineAfterReset = "A lonely warrior.";
+constexpr const char* kFirstLineWithoutFile = "A lonely Warrior";
+
+std::string host_format_file(int source) {
+    return source == kSourceNpcs ? data_file("NPC.DAT") : host_file("PLAYER.DAT");
+}
+
+std::string inventory_file(int source) {
+    return data_file(source == kSourceNpcs ? "NPCS.INV" : "PLAYERS.INV");
+}
+
+void copy_text(char* out, size_t capacity, const char* text) {
+    std::snprintf(out, capacity, "%s", text);
+}
+
+void report_open_failure(const char* format, const std::string& path) {
+    od_printf(format, path.c_str());
+    char line[320];
+    std::snprintf(line, sizeof line, "ERROR Opening: %s", path.c_str());
+    od_log_write(line);
+}
+
+long stream_size(FILE* file) {
+    struct stat info = {};
+    return fstat(fileno(file), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+// One positioned write of a whole record.
+bool write_record_at(FILE* file, long offset, const uint8_t* bytes, size_t size) {
+    return std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(bytes, size, 1, file) == 1;
+}
+
+// Closes a written file; a write that did not reach the disk is logged, as the
+// record is then lost.
+void close_written(FILE* file, bool written, const std::string& path) {
+    if (std::fclose(file) != 0 || !written) {
+        char line[320];
+        std::snprintf(line, sizeof line, "ERROR Writing: %s", path.c_str());
+        od_log_write(line);
+    }
+}
+
+void read_current_day() {
+    FILE* file = gopen(data_file("CURRENT.DAY").c_str(), kOpenBinary, kSharedRead);
+    if (file == nullptr) {
+        currentday = 0;
+        return;
+    }
+    uint8_t bytes[2];
+    if (std::fread(bytes, sizeof bytes, 1, file) == 1) {
+        currentday = get_le16(bytes);
+    }
+    std::fclose(file);
+}
+
+void write_current_day() {
+    const std::string path = data_file("CURRENT.DAY");
+    char mode[] = "r+b";
+    FILE* file = myopen(path.c_str(), mode, ShareMode::deny_all);
+    if (file == nullptr) {
+        od_printf("ERROR OPENING %s to write current day.\n\r", path.c_str());
+        char line[320];
+        std::snprintf(line, sizeof line, "ERROR Opening: %s to write current day", path.c_str());
+        od_log_write(line);
+        return;
+    }
+    uint8_t bytes[2];
+    put_le16(bytes, currentday);
+    close_written(file, write_record_at(file, 0, bytes, sizeof bytes), path);
+}
+
+void delete_message_file(int account) {
+    const std::string path = data_file((std::to_string(account) + ".MSG").c_str());
+    if (file_exists(path.c_str())) {
+        std::remove(path.c_str());
+    }
+}
+
+void read_inventory(PlayerRecord* rec, int account, int source) {
+    FILE* file = gopen(inventory_file(source).c_str(), kOpenBinary, kSharedRead);
+    if (file == nullptr) {
+        reset_inventory(*rec, kFirstLineWithoutFile);
+        return;
+    }
+    uint8_t bytes[kInventoryRecordSize];
+    const long offset = static_cast<long>(account) * static_cast<long>(kInventoryRecordSize);
+    const bool whole =
+        std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes, sizeof bytes, 1, file) == 1;
+    std::fclose(file);
+    // The host reuses the numbers of deleted players: a slot last written for
+    // someone else belongs to someone else.
+    if (!whole || bytes[kInventoryRecordSize - 1] != static_cast<uint8_t>(rec->real_name[0])) {
+        delete_message_file(rec->account);
+        reset_inventory(*rec, kFirstLineAfterReset);
+        return;
+    }
+    decode_inventory_record(bytes, *rec);
+}
+
+// A non-player warrior in the host's player file would become a player the host
+// never made; the attempt is stopped and logged for the sysop to report.
+void log_stopped_npc_write(const PlayerRecord* rec) {
+    char line[400];
+    od_log_write("ERROR: Attempt to write NPC data to PLAYER.DAT has been stopped");
+    od_log_write("Please include a copy of this log file with the information below");
+    std::snprintf(line, sizeof line, "Program: %s", od_control.program_name);
+    od_log_write(line);
+    std::snprintf(line, sizeof line, "Account->NPC: %d Account->Real Name: %s", rec->is_npc,
+                  rec->real_name);
+    od_log_write(line);
+    std::snprintf(line, sizeof line, "Account->Name: %s", rec->plain_name);
+    od_log_write(line);
+    std::snprintf(line, sizeof line, "Player->Real Name: %s  Player->Name: %s", player.real_name,
+                  player.plain_name);
+    od_log_write(line);
+    std::snprintf(line, sizeof line, "Opponent->Real Name: %s  Opponent->Name: %s",
+                  opponent.real_name, opponent.plain_name);
+    od_log_write(line);
+}
+
+void report_account_not_in_host_file(int account, const std::string& path) {
+    od_printf("`bright red`ERROR: account %d is not in %s\n\r", account, path.c_str());
+    char line[320];
+    std::snprintf(line, sizeof line, "ERROR: account %d is not in %s", account, path.c_str());
+    od_log_write(line);
+}
+
+} // namespace
+
+int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source) {
+    read_current_day();
+    const std::string path = host_format_file(source);
+    if (source == kSourceNpcs) {
+        opponent_node = -4;
+    }
+    rec->account = static_cast<int16_t>(account);
+    rec->is_npc = source == kSourceNpcs ? 1 : 0;
+
+    if (!file_exists(path.c_str())) {
+        report_open_failure("ERROR OPENING %s\n\r", path);
+        return 0;
+    }
+    FILE* file = gopen(path.c_str(), kOpenBinary, kSharedRead);
+    if (file == nullptr) {
+        report_open_failure("ERROR OPENING %s\n\r", path);
+        return 0;
+    }
+    const long offset = static_cast<long>(account) * static_cast<long>(kHostRecordSize);
+    uint8_t bytes[kHostRecordSize];
+    const bool inside =
+        account >= 0 && offset + static_cast<long>(kHostRecordSize) <= stream_size(file) &&
+        std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes, sizeof bytes, 1, file) == 1;
+    std::fclose(file);
+    if (!inside) {
+        od_printf("`Bright red`%d is an Invalid Account Number!`dark green` List players for "
+                  "account numbers.\n\r",
+                  account);
+        return -1;
+    }
+    decode_host_record(bytes, *rec);
+    copy_text(rec->plain_name, sizeof rec->plain_name, strip(rec->name));
+
+    read_inventory(rec, account, source);
+    return 0;
+}
+
+void WritePlayerInfo(PlayerRecord* rec, int account, int source) {
+    write_current_day();
+    if (source != kSourceNpcs && (rec->is_npc == 1 || g_strstr(rec->real_name, "NPC"))) {
+        log_stopped_npc_write(rec);
+        return;
+    }
+    if (account < 0) {
+        return;
+    }
+
+    const std::string path = host_format_file(source);
+    // The host's player file is the host's to create and to grow.
+    if (source != kSourceNpcs && !file_exists(path.c_str())) {
+        report_account_not_in_host_file(account, path);
+        return;
+    }
+    FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
+    if (file == nullptr) {
+        report_open_failure("`bright red`ERROR OPENING %s\n\r", path);
+        return;
+    }
+    const long host_offset = static_cast<long>(account) * static_cast<long>(kHostRecordSize);
+    if (source != kSourceNpcs &&
+        host_offset + static_cast<long>(kHostRecordSize) > stream_size(file)) {
+        std::fclose(file);
+        report_account_not_in_host_file(account, path);
+        return;
+    }
+    uint8_t host_bytes[kHostRecordSize];
+    encode_host_record(*rec, host_bytes);
+    close_written(file, write_record_at(file, host_offset, host_bytes, sizeof host_bytes), path);
+
+    const std::string inventory_path = inventory_file(source);
+    file = gopen(inventory_path.c_str(), kOpenBinary, kExclusive);
+    if (file == nullptr) {
+        report_open_failure("`bright red`ERROR OPENING %s\n\r", inventory_path);
+        return;
+    }
+    uint8_t inventory_bytes[kInventoryRecordSize];
+    encode_inventory_record(*rec, inventory_bytes);
+    const long inventory_offset =
+        static_cast<long>(account) * static_cast<long>(kInventoryRecordSize);
+    close_written(file,
+                  write_record_at(file, inventory_offset, inventory_bytes, sizeof inventory_bytes),
+                  inventory_path);
+}
+
+void reset_inventory(PlayerRecord& rec, const char* first_line) {
+    for (int slot = 0; slot < kInventorySlots; ++slot) {
+        rec.items[slot] = 0;
+        rec.item_counts[slot] = 0;
+    }
+    std::memset(rec.description, 0, sizeof rec.description);
+    copy_text(rec.description[0], sizeof rec.description[0], first_line);
+    std::memset(rec.death_cry, 0, sizeof rec.death_cry);
+    copy_text(rec.death_cry, sizeof rec.death_cry, kDefaultDeathCry);
+    std::memset(rec.victory_cry, 0, sizeof rec.victory_cry);
+    copy_text(rec.victory_cry, sizeof rec.victory_cry, kDefaultVictoryCry);
+    rec.resurrections = 0;
+    rec.last_reset_day = rec.stat_day;
+}
+
+char* strip(const char* text) {
+    static char plain[512];
+    size_t out = 0;
+    for (size_t in = 0; text[in] != '\0' && out + 1 < sizeof plain; ++in) {
+        if (text[in] == '`') {
+            // The code character goes with the one after it, unless it ends the text.
+            if (text[in + 1] != '\0') {
+                ++in;
+            }
+            continue;
+        }
+        plain[out++] = text[in];
+    }
+    plain[out] = '\0';
+    return plain;
+}
+
+bool g_strstr(const char* text, const char* part) {
+    std::string upper_text(text);
+    std::string upper_part(part);
+    for (char& ch : upper_text) {
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    for (char& ch : upper_part) {
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return upper_text.find(upper_part) != std::string::npos;
+}
+
+} // namespace kelvora
