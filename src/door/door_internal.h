@@ -55,3 +55,10 @@ void door_change_attribute(int attribute);
 // Blank screen model, attribute 7, empty output queue (output.cpp; used by
 // od_reset_for_tests).
 void door_reset_output();
+
+// Puts od_control back to its defaults (control.cpp; used by od_reset_for_tests).
+void door_reset_control();
+
+// True when the caller's terminal takes ANSI codes: od_control.user_ansi,
+// user_avatar or user_rip (output.cpp).
+bool door_ansi_caller();

@@ -1,0 +1,50 @@
+// Fuzzes the colour-name parser and od_printf's scan for code characters: any
+// text must give an attribute byte and leave the screen model sane.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "door/colour_codes.h"
+#include "door/door_internal.h"
+#include "door/memory_link.h"
+#include "door/od.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const int current = data[0];
+    const bool ansi = (data[1] & 1) != 0;
+    const std::string_view name(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    const int attribute = colour_code_attribute(name, current);
+    if (attribute < 0 || attribute > 0xFF) {
+        std::abort();
+    }
+    // Nothing known in the name, nothing changed: a name of blanks among them.
+    if (name.find_first_not_of(" \t") == std::string_view::npos && attribute != current) {
+        std::abort();
+    }
+
+    door_reset_control();
+    door_reset_output();
+    od_use_memory_link();
+    od_control.user_ansi = ansi;
+    od_control.colour_char = (data[1] & 2) ? '~' : '`';
+    const std::string text(name);
+    od_printf("%s", text.c_str());
+    const std::string sent = memory_link_take_output();
+    // Plain callers never get an escape code that the text did not hold itself.
+    if (!ansi && text.find('\x1b') == std::string::npos && sent.find('\x1b') != std::string::npos) {
+        std::abort();
+    }
+    const ScreenModel& screen = od_screen_model();
+    if (screen.cursor_row() < 1 || screen.cursor_row() > OD_SCREEN_ROWS ||
+        screen.cursor_column() < 1 || screen.cursor_column() > OD_SCREEN_COLUMNS) {
+        std::abort();
+    }
+    door_install_link(nullptr);
+    return 0;
+}

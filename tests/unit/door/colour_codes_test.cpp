@@ -1,0 +1,52 @@
+// The colour-name parser: names as the game writes them, to PC attributes.
+#include <gtest/gtest.h>
+
+#include "door/colour_codes.h"
+
+namespace {
+
+struct ColourCase {
+    const char* name;
+    int current;
+    int expected;
+};
+
+class ColourNames : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourNames, GiveTheirAttribute) {
+    const ColourCase& c = GetParam();
+    EXPECT_EQ(colour_code_attribute(c.name, c.current), c.expected)
+        << "\"" << c.name << "\" from " << c.current;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColourNames,
+    ::testing::Values(
+        // The plain colours, dark unless said otherwise.
+        ColourCase{"black", 0x07, 0x00}, ColourCase{"blue", 0x07, 0x01},
+        ColourCase{"green", 0x07, 0x02}, ColourCase{"cyan", 0x07, 0x03},
+        ColourCase{"red", 0x07, 0x04}, ColourCase{"magenta", 0x07, 0x05},
+        ColourCase{"brown", 0x07, 0x06}, ColourCase{"white", 0x0F, 0x07},
+        ColourCase{"grey", 0x0F, 0x07},
+        // Yellow is bright brown; bright black and bright white are 8 and 15.
+        ColourCase{"yellow", 0x07, 0x0E}, ColourCase{"bright yellow", 0x07, 0x0E},
+        ColourCase{"dark yellow", 0x07, 0x06}, ColourCase{"bright black", 0x07, 0x08},
+        ColourCase{"bright white", 0x07, 0x0F},
+        // Case-blind, word by word, blanks around and between words.
+        ColourCase{"Bright Red flashing", 0x07, 0x8C}, ColourCase{"BRIGHT GREEN", 0x07, 0x0A},
+        ColourCase{"bright blue ", 0x07, 0x09}, ColourCase{" cyan", 0x07, 0x03},
+        ColourCase{"dark   green", 0x0A, 0x02}, ColourCase{"bright flashing red", 0x07, 0x8C},
+        // Backgrounds; a name without "on" puts the background back to black.
+        ColourCase{"dark blue on white", 0x07, 0x71}, ColourCase{"blue on grey", 0x07, 0x71},
+        ColourCase{"black on white", 0x07, 0x70}, ColourCase{"Bright red on blue", 0x07, 0x1C},
+        ColourCase{"bright white on flashing red", 0x07, 0xCF},
+        ColourCase{"white on bright blue", 0x07, 0x97}, ColourCase{"green", 0x1C, 0x02},
+        ColourCase{"Green on Flashing", 0x07, 0x82},
+        // Without a foreground colour the current one stays.
+        ColourCase{"bright", 0x04, 0x0C}, ColourCase{"flashing", 0x1A, 0x82},
+        // Unknown words are passed over; nothing known changes nothing.
+        ColourCase{"bright foo green", 0x07, 0x0A}, ColourCase{"reddish", 0x1E, 0x1E},
+        ColourCase{"DarkBlue", 0x0C, 0x0C}, ColourCase{"", 0x1E, 0x1E},
+        ColourCase{"   ", 0x2A, 0x2A}));
+
+} // namespace
