@@ -1,0 +1,349 @@
+// The pseudo-terminal side of an end-to-end test: forkpty, the program's bytes
+// fed into libvterm (CP437 turned into the glyphs a BBS terminal draws), the
+// terminal's own replies written back, and bounded polling waits.
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <utility>
+
+extern char** environ;
+
+namespace kelvora::e2e {
+
+namespace {
+
+// The glyphs of code page 437's upper half, as a BBS terminal draws them.
+const char* const kCp437High[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
+};
+
+void append_utf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xc0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xe0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+}
+
+// This process's environment with the overrides applied, as "NAME=value".
+std::vector<std::string> child_environment(const std::vector<std::string>& overrides) {
+    std::map<std::string, std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        entries[text.substr(0, text.find('='))] = text;
+    }
+    for (const std::string& text : overrides) {
+        entries[text.substr(0, text.find('='))] = text;
+    }
+    std::vector<std::string> out;
+    for (const auto& entry : entries) {
+        out.push_back(entry.second);
+    }
+    return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& text : texts) {
+        out.push_back(text.data());
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+int pc_colour(const VTermColor& colour, int fallback) {
+    if (!VTERM_COLOR_IS_INDEXED(&colour) || (colour.type & VTERM_COLOR_DEFAULT_MASK) != 0) {
+        return fallback;
+    }
+    // ANSI orders the colours red, green, yellow; the PC blue, green, cyan.
+    static const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int index = colour.indexed.idx;
+    return index < 8 ? kAnsiToPc[index] : index < 16 ? kAnsiToPc[index - 8] + 8 : fallback;
+}
+
+} // namespace
+
+PtySession::PtySession(const PtyOptions& options)
+    : utf8_(options.utf8), answerback_(options.answerback), rows_(options.rows),
+      cols_(options.cols) {
+    vterm_ = vterm_new(rows_, cols_);
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(vterm_, &PtySession::terminal_reply, this);
+
+    std::vector<std::string> argv = options.argv;
+    std::vector<std::string> env = child_environment(options.env);
+    std::vector<char*> argv_pointers = pointers(argv);
+    std::vector<char*> env_pointers = pointers(env);
+    winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(cols_);
+    if (argv.empty()) {
+        return;
+    }
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
+        _exit(127);
+    }
+    if (pid_ < 0) {
+        master_ = -1;
+    }
+}
+
+PtySession::~PtySession() {
+    if (pid_ > 0 && !exit_status_) {
+        ::kill(pid_, SIGKILL);
+        reap(true);
+    }
+    if (master_ >= 0) {
+        close(master_);
+    }
+    vterm_free(vterm_);
+}
+
+void PtySession::terminal_reply(const char* bytes, size_t length, void* self) {
+    PtySession* session = static_cast<PtySession*>(self);
+    if (session->master_ >= 0) {
+        ssize_t ignored = write(session->master_, bytes, length);
+        (void)ignored;
+    }
+}
+
+void PtySession::feed(const char* bytes, size_t length) {
+    output_.append(bytes, length);
+    if (!answerback_.empty()) {
+        for (size_t i = 0; i < length; ++i) {
+            if (bytes[i] == '\x05') {
+                terminal_reply(answerback_.data(), answerback_.size(), this);
+            }
+        }
+    }
+    if (utf8_) {
+        vterm_input_write(vterm_, bytes, length);
+        return;
+    }
+    std::string text;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x80) {
+            text += kCp437High[byte - 0x80];
+        } else {
+            text += static_cast<char>(byte);
+        }
+    }
+    vterm_input_write(vterm_, text.data(), text.size());
+}
+
+void PtySession::pump(std::chrono::milliseconds wait) {
+    if (master_ < 0 || program_side_closed_) {
+        // Nothing can arrive; the wait still passes so callers' loops sleep.
+        if (wait.count() > 0) {
+            usleep(static_cast<useconds_t>(wait.count()) * 1000);
+        }
+        return;
+    }
+    int timeout = static_cast<int>(wait.count());
+    for (;;) {
+        pollfd ready = {master_, POLLIN, 0};
+        const int polled = poll(&ready, 1, timeout);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            return;
+        }
+        char buffer[4096];
+        const ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got <= 0) {
+            // EIO: every descriptor of the program's side is closed.
+            program_side_closed_ = true;
+            return;
+        }
+        feed(buffer, static_cast<size_t>(got));
+        timeout = 0; // take whatever else is there without waiting again
+    }
+}
+
+std::vector<std::string> PtySession::rows() {
+    std::vector<std::string> out;
+    for (int r = 0; r < rows_; ++r) {
+        out.push_back(row(r));
+    }
+    return out;
+}
+
+std::string PtySession::row(int index) {
+    std::string text;
+    for (int col = 0; col < cols_; ++col) {
+        VTermScreenCell cell = {};
+        vterm_screen_get_cell(screen_, VTermPos{index, col}, &cell);
+        if (cell.chars[0] == static_cast<uint32_t>(-1)) {
+            continue; // the right half of a wide character
+        }
+        if (cell.chars[0] == 0) {
+            text += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+            append_utf8(text, cell.chars[i]);
+        }
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string PtySession::screen_text() {
+    std::string text;
+    for (const std::string& line : rows()) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+ScreenCell PtySession::cell(int row, int col) {
+    VTermScreenCell cell = {};
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    ScreenCell out;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0 &&
+                    cell.chars[i] != static_cast<uint32_t>(-1);
+         ++i) {
+        append_utf8(out.text, cell.chars[i]);
+    }
+    if (out.text.empty()) {
+        out.text.push_back(' ');
+    }
+    int foreground = pc_colour(cell.fg, 7);
+    int background = pc_colour(cell.bg, 0);
+    if (cell.attrs.bold) {
+        foreground |= 8;
+    }
+    if (cell.attrs.reverse) {
+        std::swap(foreground, background);
+    }
+    out.attribute = (background & 7) << 4 | (foreground & 15);
+    if (cell.attrs.blink || background >= 8) {
+        out.attribute |= 0x80;
+    }
+    return out;
+}
+
+std::pair<int, int> PtySession::cursor() {
+    VTermPos position = {};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return {position.row, position.col};
+}
+
+bool PtySession::wait_for(std::string_view text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        pump(20ms);
+        if (screen_text().find(text) != std::string::npos) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline || reap(false)) {
+            pump(0ms);
+            return screen_text().find(text) != std::string::npos;
+        }
+    }
+}
+
+void PtySession::send(std::string_view keys) {
+    pump(0ms);
+    size_t done = 0;
+    while (master_ >= 0 && done < keys.size()) {
+        const ssize_t wrote = write(master_, keys.data() + done, keys.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+}
+
+void PtySession::hang_up() {
+    pump(0ms);
+    if (master_ >= 0) {
+        close(master_);
+        master_ = -1;
+    }
+}
+
+void PtySession::kill(int sig) {
+    if (pid_ > 0 && !exit_status_) {
+        ::kill(pid_, sig);
+    }
+}
+
+bool PtySession::reap(bool block) {
+    if (exit_status_) {
+        return true;
+    }
+    if (pid_ <= 0) {
+        return false;
+    }
+    int status = 0;
+    pid_t got;
+    do {
+        got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got != pid_) {
+        return false;
+    }
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+std::optional<int> PtySession::wait_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!reap(false)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        // Keep reading: a program blocked on a full terminal never ends.
+        pump(20ms);
+    }
+    pump(0ms);
+    return exit_status_;
+}
+
+} // namespace kelvora::e2e

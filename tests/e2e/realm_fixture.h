@@ -1,0 +1,109 @@
+// A realm in a temporary directory for one end-to-end test: lord/ made by the
+// built host simulator (lordhost make) and door/ linked to the build (lordhost
+// door), with the means to start visits and to read back what they left.
+// The directory is removed afterwards unless KELVORA_KEEP_REALMS is set.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "igm_sdk/common/types.h"
+#include "pty_session.h"
+
+namespace kelvora::e2e {
+
+// A program run to its end with its output captured.
+struct ProcessResult {
+    std::string out;
+    std::string err;
+    std::optional<int> status; // exit code or 128 + signal; nullopt: killed at the timeout
+};
+
+// Runs argv (argv[0] a path) in cwd with standard input from /dev/null.
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                          const std::vector<std::string>& env = {},
+                          std::chrono::milliseconds timeout = 10s);
+
+struct RealmOptions {
+    int players = 8;
+    int nodes = 1;
+    // false: the program's default CP437 wire, as a BBS client reads it; true:
+    // "CharSet UTF8" in KELVORA.CFG.
+    bool utf8 = false;
+};
+
+// A warrior as the files hold it: PLAYER.DAT, and PLAYERS.INV when it has a
+// record there.
+struct StoredWarrior {
+    PlayerRecord rec;
+    bool has_inventory = false;
+    uint8_t owner_check = 0;
+};
+
+class RealmFixture {
+  public:
+    explicit RealmFixture(RealmOptions options = {});
+    ~RealmFixture();
+    RealmFixture(const RealmFixture&) = delete;
+    RealmFixture& operator=(const RealmFixture&) = delete;
+
+    // False when making the realm failed; setup_log() says why.
+    bool ready() const { return ready_; }
+    const std::string& setup_log() const { return setup_log_; }
+
+    // Directories, each ending in '/'.
+    const std::string& root() const { return root_; }
+    const std::string& lord_dir() const { return lord_dir_; }
+    const std::string& door_dir() const { return door_dir_; }
+    std::string lord_file(const std::string& name) const { return lord_dir_ + name; }
+    std::string door_file(const std::string& name) const { return door_dir_ + name; }
+    std::string program() const { return door_dir_ + "kelvora"; }
+
+    // How the host starts node's visit: `door/kelvora <node> <lord-dir>` in the
+    // LORD directory, with KELVORA_SEED=1; a test may change them and start a
+    // PtySession itself.
+    PtyOptions visit_options(int node) const;
+    // Starts the visit in a pty with env added.
+    std::unique_ptr<PtySession> start_visit(int node, const std::vector<std::string>& env = {});
+
+    // Runs door/kelvora with these arguments, output captured.
+    ProcessResult run_program(const std::vector<std::string>& args);
+
+    // The caller on node reads as a plain (non-ANSI) terminal: graphics 1.
+    bool make_plain_caller(int node) { return set_info_line(node, 2, "1"); }
+    // Replaces line (from 1) of INFO.<node>.
+    bool set_info_line(int node, int line, const std::string& text);
+    std::optional<std::vector<std::string>> info_lines(int node) const;
+
+    std::optional<StoredWarrior> read_warrior(int account) const;
+    // PLAYER.DAT's record as its bytes after a decode and encode, so records
+    // compare without the filler the host leaves after texts.
+    std::optional<std::vector<uint8_t>> host_record_bytes(int account) const;
+    std::optional<PresenceRecord> read_presence(int node) const;
+
+    // Sets path's modification time far into the past, and tells whether it
+    // is still there: a file written since is no longer aged.
+    bool age(const std::string& path) const;
+    bool still_aged(const std::string& path) const;
+
+    // The entries of dir as "name size" lines, sorted, to compare before and after.
+    std::vector<std::string> listing(const std::string& dir) const;
+
+  private:
+    bool run_lordhost(const std::vector<std::string>& args);
+
+    RealmOptions options_;
+    bool ready_ = false;
+    std::string setup_log_;
+    std::string root_;
+    std::string lord_dir_;
+    std::string door_dir_;
+};
+
+bool path_exists(const std::string& path);
+std::optional<std::string> read_file(const std::string& path);
+
+} // namespace kelvora::e2e
