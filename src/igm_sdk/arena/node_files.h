@@ -3,7 +3,9 @@
 // appended to by any node under an exclusive open and taken by their own node.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "igm_sdk/common/types.h"
 
@@ -18,9 +20,9 @@ constexpr int16_t kNonPlayerTarget = -4;
 // nodes with ZUL_IGMS.<n>; include_self lets a broadcast reach this node.
 void IGMAction(const char* text1, const char* text2, const char* text3, int16_t hit_points,
                int16_t hit_max, int16_t charm, int32_t experience, int32_t gold, int32_t bank,
-               int16_t lays, int16_t kids, int16_t strength, int16_t defence,
-               int16_t forest_fights, int16_t player_fights, int16_t gems, int16_t target_node,
-               int16_t arena_only, int16_t include_self);
+               int16_t lays, int16_t kids, int16_t strength, int16_t defence, int16_t forest_fights,
+               int16_t player_fights, int16_t gems, int16_t target_node, int16_t arena_only,
+               int16_t include_self);
 
 // Takes this node's queue and applies it to player, showing each record.
 void ProcessIGMAction(int in_arena);
@@ -28,5 +30,15 @@ void ProcessIGMAction(int in_arena);
 // Appends three text slots to the CHAT file of each target node inside the arena.
 void Announce(const char* text1, const char* text2, const char* text3, int16_t target_node,
               int16_t include_self);
+
+// One chat line as it was appended: a 120-byte slot, always NUL-terminated here.
+using ChatSlot = std::array<char, kTextSlotSize>;
+
+// Takes CHAT.<node> away from its senders (renamed to CHATTEMP.<node> under the
+// lock, so no line appended meanwhile is lost), fills slots with its whole slots in
+// file order, empty ones included, and removes the file; a slot cut short at the
+// end is dropped. False, with slots empty, when there was no file, when a sender
+// held it (it stays for the next pass) or when it could not be read.
+bool take_chat_lines(std::vector<ChatSlot>& slots);
 
 } // namespace kelvora

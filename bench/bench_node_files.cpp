@@ -1,0 +1,147 @@
+// What one broadcast through the node message files costs, set beside the bare
+// system calls it cannot avoid (for each node a stat of its marker, and for each
+// node present an open, a lock, one write and a close), measured in the same run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/memory_link.h"
+#include "door/od.h"
+#include "igm_sdk/arena/node_files.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/store/record_codec.h"
+
+using namespace kelvora;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBlocks = 7;
+
+std::string directory;
+
+std::string path_of(const char* stem, int n) {
+    return directory + stem + "." + std::to_string(n);
+}
+
+void remove_queues(int count) {
+    for (int n = 1; n <= count; ++n) {
+        unlink(path_of("ACTION", n).c_str());
+    }
+}
+
+// Half the nodes present: the even ones have their presence file.
+void make_realm(int count) {
+    for (int n = 1; n <= 255; ++n) {
+        unlink(path_of("ZUL_IGMS", n).c_str());
+        unlink(path_of("ACTION", n).c_str());
+    }
+    for (int n = 2; n <= count; n += 2) {
+        const int fd = open(path_of("ZUL_IGMS", n).c_str(), O_WRONLY | O_CREAT, 0666);
+        close(fd);
+    }
+}
+
+void broadcast_once() {
+    IGMAction("`bright green`Somebody `dark green`waves.\n\r", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+              0, 0, 0, kEveryNode, 0, 1);
+}
+
+// The same file operations with nothing around them.
+struct RawPaths {
+    std::vector<std::string> markers;
+    std::vector<std::string> queues;
+};
+
+void raw_once(const RawPaths& paths, const unsigned char* record) {
+    for (size_t i = 0; i < paths.markers.size(); ++i) {
+        struct stat info {};
+        if (stat(paths.markers[i].c_str(), &info) != 0) {
+            continue;
+        }
+        const int fd =
+            open(paths.queues[i].c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0 ||
+            write(fd, record, kActionRecordSize) != static_cast<ssize_t>(kActionRecordSize)) {
+            std::fprintf(stderr, "raw operations failed on %s\n", paths.queues[i].c_str());
+            std::exit(1);
+        }
+        close(fd);
+    }
+}
+
+// Microseconds per call of one block of iterations.
+template <typename Work>
+double time_block(int iterations, Work work) {
+    const auto start = Clock::now();
+    for (int i = 0; i < iterations; ++i) {
+        work();
+    }
+    const std::chrono::duration<double, std::micro> spent = Clock::now() - start;
+    return spent.count() / iterations;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kelvora-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    directory = pattern + "/";
+    od_reset_for_tests();
+    od_use_memory_link();
+    std::snprintf(doorpath, sizeof doorpath, "%s", directory.c_str());
+    std::snprintf(node, sizeof node, "1");
+
+    unsigned char record[kActionRecordSize] = {};
+    std::printf("Node message files: one broadcast to every node, half of the nodes present.\n");
+    std::printf("(b) %5s %7s %14s %14s %7s\n", "nodes", "present", "broadcast us", "raw ops us",
+                "ratio");
+    for (const int count : {16, 64, 255}) {
+        nodes = static_cast<int16_t>(count);
+        make_realm(count);
+        RawPaths paths;
+        for (int n = 1; n <= count; ++n) {
+            paths.markers.push_back(path_of("ZUL_IGMS", n));
+            paths.queues.push_back(path_of("ACTION", n));
+        }
+        const int iterations = std::max(20, 20000 / count);
+        std::vector<double> ours;
+        std::vector<double> raw;
+        // Alternating blocks share whatever the machine is doing meanwhile.
+        for (int block = 0; block < kBlocks; ++block) {
+            ours.push_back(time_block(iterations, broadcast_once));
+            remove_queues(count);
+            raw.push_back(time_block(iterations, [&] { raw_once(paths, record); }));
+            remove_queues(count);
+            memory_link_take_output();
+        }
+        const double ours_us = median(ours);
+        const double raw_us = median(raw);
+        std::printf("(b) %5d %7d %14.1f %14.1f %7.2f\n", count, count / 2, ours_us, raw_us,
+                    ours_us / raw_us);
+    }
+    make_realm(0);
+    rmdir(directory.c_str());
+    return 0;
+}

@@ -1,0 +1,419 @@
+// The node message files: actions and chat lines appended to other nodes' files,
+// this node's queue taken by rename and applied to the caller with its screens,
+// and an action on a non-player warrior applied at once, with the kill settled.
+#include "igm_sdk/arena/node_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "door/od.h"
+#include "igm_sdk/arena/quick_heal.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/npcs/gypsy.h"
+#include "igm_sdk/screen/art.h"
+#include "igm_sdk/screen/dice.h"
+#include "igm_sdk/screen/prompts.h"
+#include "igm_sdk/store/file_names.h"
+#include "igm_sdk/store/record_codec.h"
+#include "igm_sdk/store/shared_file.h"
+#include "igm_sdk/store/warrior.h"
+#include "platform/share_open.h"
+
+namespace kelvora {
+
+namespace {
+
+constexpr int kDarkGreen = 0x02;
+constexpr size_t kChatCallSize = 3 * kTextSlotSize;
+
+// The window of an incoming record and of the low hit point warning.
+constexpr int kWindowLeft = 9;
+constexpr int kWindowTop = 10;
+constexpr int kWindowRight = 71;
+constexpr int kWindowBottom = 14;
+
+constexpr const char* kWarningLine =
+    "`Bright Red flashing`Warning!`Dark Green` Incoming action and your hit points are low. "
+    "(`Bright green`%d `dark green`of `Bright green` %d`dark green`)\n\r";
+constexpr const char* kWarningWindowLine1 =
+    "`Bright Red flashing`Warning!`Dark Green` Incoming action and your hit points are low. "
+    "\n\r";
+constexpr const char* kWarningWindowLine2 =
+    "(`Bright green`%d `dark green`of `Bright green` %d`dark green`)\n\r";
+constexpr const char* kQuickHealQuestion = "`Dark Green`Do you want to Quick Heal (`Bright "
+                                           "Green`Y`dark green`/`bright green`n`dark green`)? : ";
+constexpr const char* kPressAnyKey =
+    "`dark green`< `bright green`Press any key to continue`dark green` >";
+
+// Which field of a warrior each change of a record is added to.
+struct ShortChange {
+    int16_t ActionRecord::*change;
+    int16_t PlayerRecord::*field;
+};
+struct LongChange {
+    int32_t ActionRecord::*change;
+    int32_t PlayerRecord::*field;
+};
+constexpr ShortChange kShortChanges[] = {
+    {&ActionRecord::hit_points, &PlayerRecord::hit_points},
+    {&ActionRecord::hit_max, &PlayerRecord::hit_max},
+    {&ActionRecord::charm, &PlayerRecord::charm},
+    {&ActionRecord::lays, &PlayerRecord::lays},
+    {&ActionRecord::kids, &PlayerRecord::kids},
+    {&ActionRecord::strength, &PlayerRecord::strength},
+    {&ActionRecord::defence, &PlayerRecord::defence},
+    {&ActionRecord::forest_fights, &PlayerRecord::forest_fights},
+    {&ActionRecord::player_fights, &PlayerRecord::player_fights},
+    {&ActionRecord::gems, &PlayerRecord::gems},
+};
+constexpr LongChange kLongChanges[] = {
+    {&ActionRecord::experience, &PlayerRecord::experience},
+    {&ActionRecord::gold, &PlayerRecord::gold},
+    {&ActionRecord::bank, &PlayerRecord::bank},
+};
+
+// Stat changes arrive from other nodes and may hold anything: a sum that leaves
+// the field's range stops at the end of the range instead of overflowing.
+template <typename Field>
+Field add_clamped(Field field, int64_t change) {
+    const int64_t sum = int64_t{field} + change;
+    if (sum > std::numeric_limits<Field>::max()) {
+        return std::numeric_limits<Field>::max();
+    }
+    if (sum < std::numeric_limits<Field>::min()) {
+        return std::numeric_limits<Field>::min();
+    }
+    return static_cast<Field>(sum);
+}
+
+void apply_changes(const ActionRecord& action, PlayerRecord& rec) {
+    for (const ShortChange& entry : kShortChanges) {
+        rec.*entry.field = add_clamped(rec.*entry.field, action.*entry.change);
+    }
+    for (const LongChange& entry : kLongChanges) {
+        rec.*entry.field = add_clamped(rec.*entry.field, action.*entry.change);
+    }
+}
+
+int this_node_number() {
+    return std::atoi(node);
+}
+
+bool graphics_terminal() {
+    return od_control.user_ansi || od_control.user_avatar || od_control.user_rip;
+}
+
+// A text into a 120-byte slot: at most 119 characters, NUL filler after them.
+void fill_slot(char* slot, const char* text) {
+    std::memset(slot, 0, kTextSlotSize);
+    if (text != nullptr) {
+        std::memcpy(slot, text, strnlen(text, kTextSlotSize - 1));
+    }
+}
+
+void report_open_failure(const std::string& path) {
+    od_printf("`Bright Red`ERROR OPENING %s\n\r", path.c_str());
+    char entry[320];
+    std::snprintf(entry, sizeof entry, "ERROR Opening: %s", path.c_str());
+    od_log_write(entry);
+}
+
+// Appends bytes to a node file under the exclusive open with one write(2), so
+// records of different senders never interleave. A write that stops part way is
+// cut back (the lock is still held) so the file stays a whole number of records.
+void append_whole(const std::string& path, const uint8_t* bytes, size_t size) {
+    FILE* stream = gopen(path.c_str(), kOpenBinary | kOpenAppend, kExclusive);
+    if (stream == nullptr) {
+        report_open_failure(path);
+        return;
+    }
+    const int fd = fileno(stream);
+    const ssize_t written = write(fd, bytes, size);
+    if (written != static_cast<ssize_t>(size)) {
+        // When even the cut fails, the receiver still drops a record cut short.
+        struct stat after {};
+        const bool whole =
+            written <= 0 || (fstat(fd, &after) == 0 && ftruncate(fd, after.st_size - written) == 0);
+        char entry[320];
+        std::snprintf(entry, sizeof entry, "ERROR Writing: %s%s", path.c_str(),
+                      whole ? "" : " (left cut short)");
+        od_log_write(entry);
+    }
+    std::fclose(stream);
+}
+
+void deliver_action(int target, const uint8_t* record, int16_t arena_only) {
+    const char* marker = arena_only == 1 ? "INCHAT" : "ZUL_IGMS";
+    if (!file_exists(node_file(marker, target).c_str())) {
+        return;
+    }
+    append_whole(node_file("ACTION", target), record, kActionRecordSize);
+}
+
+void deliver_chat(int target, const uint8_t* slots) {
+    if (!file_exists(node_file("INCHAT", target).c_str())) {
+        return;
+    }
+    append_whole(node_file("CHAT", target), slots, kChatCallSize);
+}
+
+// A non-player warrior has no node: the action lands on opponent at once, a kill
+// pays the caller and the gypsy, and the warrior goes back to NPC.DAT either way.
+void apply_to_non_player(const ActionRecord& action) {
+    apply_changes(action, opponent);
+    if (opponent.hit_points <= 0) {
+        opponent.dead = 5;
+        opponent.on_now = 0;
+        const int32_t experience = opponent.experience / 10;
+        od_printf("`green`You have killed `bright green`%s`green`, gaining `bright "
+                  "green`%ld`green` gold, ",
+                  opponent.plain_name, static_cast<long>(opponent.gold));
+        od_printf("`bright green`%d`green` gems and `bright green`%ld`green` experience.\n\r",
+                  opponent.gems, static_cast<long>(experience));
+        player.gold = add_clamped(player.gold, opponent.gold);
+        player.gems = add_clamped(player.gems, opponent.gems);
+        player.experience = add_clamped(player.experience, experience);
+        UpdateGypsy(opponent.bank, g_rand(opponent.gems), 0, 0);
+        opponent.gems = 0;
+        opponent.gold = 0;
+        opponent.bank = 0;
+    }
+    WritePlayerInfo(&opponent, opponent.account, kSourceNpcs);
+}
+
+// Any answer but N takes the quick heal.
+bool ask_quick_heal() {
+    od_printf("%s", kQuickHealQuestion);
+    const char answer = od_get_answer("YN\r");
+    od_printf("`Bright Green`%c\n\r", answer);
+    return answer != 'N';
+}
+
+bool hit_points_low() {
+    // A damaged record may hold level -2; no threshold then rather than a crash.
+    const int divisor = player.level + 2;
+    return divisor != 0 && player.hit_points < player.hit_max / divisor;
+}
+
+void warn_low_hit_points(int in_arena) {
+    if (in_arena == 1) {
+        od_printf(kWarningLine, player.hit_points, player.hit_max);
+        if (ask_quick_heal()) {
+            QuickHeal();
+        }
+    } else if (graphics_terminal()) {
+        OdWindow* window = od_window_create(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom,
+                                            "Warning", 0x02, 0x0A, 0x02, 0);
+        od_set_cursor(11, 10);
+        od_printf("%s", kWarningWindowLine1);
+        od_set_cursor(12, 10);
+        od_printf(kWarningWindowLine2, player.hit_points, player.hit_max);
+        od_set_cursor(13, 10);
+        const bool heal = ask_quick_heal();
+        if (window != nullptr) {
+            od_window_remove(window);
+        }
+        if (heal) {
+            QuickHeal();
+        }
+    } else {
+        od_save_screen(screen);
+        g_clr_scr();
+        od_printf(kWarningLine, player.hit_points, player.hit_max);
+        if (ask_quick_heal()) {
+            QuickHeal();
+        }
+        od_restore_screen(screen);
+    }
+}
+
+// The texts come from other nodes: printed through "%s" so a '%' in them is text.
+void show_record(int in_arena) {
+    if (in_arena == 1) {
+        od_printf("%s", act1);
+        od_printf("%s", act2);
+        od_printf("%s", act3);
+    } else if (graphics_terminal()) {
+        OdWindow* window = od_window_create(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom,
+                                            "Incoming Inter-IGM Announcement", 0x02, 0x0A, 0x02, 0);
+        od_set_cursor(11, 10);
+        od_printf("%s", act1);
+        od_set_cursor(12, 10);
+        od_printf("%s", act2);
+        od_set_cursor(13, 10);
+        od_printf("%s", act3);
+        od_set_cursor(14, 26);
+        od_printf("%s", kPressAnyKey);
+        od_get_key(true);
+        if (window != nullptr) {
+            od_window_remove(window);
+        }
+    } else {
+        od_save_screen(screen);
+        g_clr_scr();
+        od_printf("`Bright green`INCOMING INTER-IGM ACTION!\n\r\n\r");
+        od_printf("%s", act1);
+        od_printf("%s", act2);
+        od_printf("%s", act3);
+        pause();
+        od_restore_screen(screen);
+    }
+}
+
+void take_text(char* buffer, const char* slot) {
+    std::memcpy(buffer, slot, kTextSlotSize);
+    buffer[kTextSlotSize - 1] = '\0';
+}
+
+// Applies the taken queue record by record in file order; a record cut short
+// (a sender that stopped while writing) is dropped, not applied.
+void apply_queue(FILE* stream, int in_arena) {
+    uint8_t bytes[kActionRecordSize];
+    while (std::fread(bytes, 1, sizeof bytes, stream) == sizeof bytes) {
+        ActionRecord action;
+        decode_action_record(bytes, action);
+        take_text(act1, action.text1);
+        take_text(act2, action.text2);
+        take_text(act3, action.text3);
+        apply_changes(action, player);
+        show_record(in_arena);
+    }
+}
+
+} // namespace
+
+void IGMAction(const char* text1, const char* text2, const char* text3, int16_t hit_points,
+               int16_t hit_max, int16_t charm, int32_t experience, int32_t gold, int32_t bank,
+               int16_t lays, int16_t kids, int16_t strength, int16_t defence, int16_t forest_fights,
+               int16_t player_fights, int16_t gems, int16_t target_node, int16_t arena_only,
+               int16_t include_self) {
+    ActionRecord action;
+    fill_slot(action.text1, text1);
+    fill_slot(action.text2, text2);
+    fill_slot(action.text3, text3);
+    action.hit_points = hit_points;
+    action.hit_max = hit_max;
+    action.charm = charm;
+    action.experience = experience;
+    action.gold = gold;
+    action.bank = bank;
+    action.lays = lays;
+    action.kids = kids;
+    action.strength = strength;
+    action.defence = defence;
+    action.forest_fights = forest_fights;
+    action.player_fights = player_fights;
+    action.gems = gems;
+
+    if (target_node == kNonPlayerTarget) {
+        apply_to_non_player(action);
+        return;
+    }
+    uint8_t record[kActionRecordSize];
+    encode_action_record(action, record);
+    if (target_node == kEveryNode) {
+        const int self = this_node_number();
+        for (int i = 1; i <= nodes; ++i) {
+            if (i == self && include_self == 0) {
+                continue;
+            }
+            deliver_action(i, record, arena_only);
+        }
+        return;
+    }
+    if (target_node > 0) {
+        deliver_action(target_node, record, arena_only);
+    }
+}
+
+void Announce(const char* text1, const char* text2, const char* text3, int16_t target_node,
+              int16_t include_self) {
+    if (target_node == kNonPlayerTarget) {
+        return;
+    }
+    uint8_t slots[kChatCallSize];
+    fill_slot(reinterpret_cast<char*>(slots), text1);
+    fill_slot(reinterpret_cast<char*>(slots) + kTextSlotSize, text2);
+    fill_slot(reinterpret_cast<char*>(slots) + 2 * kTextSlotSize, text3);
+    if (target_node == kEveryNode) {
+        const int self = this_node_number();
+        for (int i = 1; i <= nodes; ++i) {
+            if (i == self && include_self == 0 && echo == 0) {
+                continue;
+            }
+            deliver_chat(i, slots);
+        }
+        return;
+    }
+    if (target_node > 0) {
+        deliver_chat(target_node, slots);
+    }
+}
+
+void ProcessIGMAction(int in_arena) {
+    const std::string queue = node_file("ACTION", node);
+    if (!file_exists(queue.c_str())) {
+        od_set_attrib(kDarkGreen);
+        return;
+    }
+    const std::string taken = node_file("ACTTEMP", node);
+    if (file_exists(taken.c_str())) {
+        std::remove(taken.c_str());
+    }
+    if (take_by_rename(queue.c_str(), taken.c_str()) != TakeStatus::taken) {
+        return; // a sender holds it: the queue stays for the next call
+    }
+
+    // Made once per taken queue, before any of its damage lands.
+    if (hit_points_low()) {
+        warn_low_hit_points(in_arena);
+    }
+
+    FILE* stream = gopen(taken.c_str(), kOpenBinary, kSharedRead);
+    if (stream == nullptr) {
+        report_open_failure(taken);
+    } else {
+        apply_queue(stream, in_arena);
+        std::fclose(stream);
+    }
+    std::remove(taken.c_str());
+    WritePlayerInfo(&player, lord.account, kSourceCallers);
+    od_set_attrib(kDarkGreen);
+}
+
+bool take_chat_lines(std::vector<ChatSlot>& slots) {
+    slots.clear();
+    const std::string chat = node_file("CHAT", node);
+    if (!file_exists(chat.c_str())) {
+        return false;
+    }
+    const std::string taken = node_file("CHATTEMP", node);
+    if (file_exists(taken.c_str())) {
+        std::remove(taken.c_str()); // left by a pass that never finished
+    }
+    if (take_by_rename(chat.c_str(), taken.c_str()) != TakeStatus::taken) {
+        return false;
+    }
+    FILE* stream = gopen(taken.c_str(), kOpenBinary, kSharedRead);
+    if (stream == nullptr) {
+        report_open_failure(taken);
+        std::remove(taken.c_str());
+        return false;
+    }
+    ChatSlot slot;
+    while (std::fread(slot.data(), 1, slot.size(), stream) == slot.size()) {
+        slot.back() = '\0';
+        slots.push_back(slot);
+    }
+    std::fclose(stream);
+    std::remove(taken.c_str());
+    return true;
+}
+
+} // namespace kelvora
