@@ -1,0 +1,295 @@
+// ChatAction and the system kinds: the fights (ATTACK, HEAL, WANTTOF), the
+// whisper and the notices every node is told of. The frame composes the arena
+// line and the private lines, then sends the private lines before the arena line.
+#include "igm_sdk/actions/dispatch.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "door/od.h"
+#include "igm_sdk/actions/action_frame.h"
+#include "igm_sdk/actions/social.h"
+#include "igm_sdk/arena/node_files.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/screen/dice.h"
+
+namespace kelvora {
+
+namespace {
+
+// What the first private line of a notice is formatted with.
+enum class NoticeArgs { none, actor, actor_and_program };
+enum class GoesTo { every_node, target_node };
+enum class Reaches { all_modules, arena_only };
+
+struct SystemKind {
+    const char* keyword;
+    void (*compose)(ActionFrame& frame); // computed kinds; nullptr for a notice
+    const char* private1;
+    NoticeArgs args;
+    const char* private2;
+    GoesTo goes_to;
+    Reaches reaches;
+};
+
+void set_text(char* buffer, const char* text) {
+    std::snprintf(buffer, kTextSlotSize, "%s", text);
+}
+
+// The local caller's last attacked or challenged warrior.
+void remember_opponent(const char* name) {
+    std::snprintf(opp_name, sizeof opp_name, "%s", name);
+}
+
+void compose_attack(ActionFrame& frame);
+void compose_heal(ActionFrame& frame);
+void compose_want_to_fight(ActionFrame& frame);
+void compose_whisper(ActionFrame& frame);
+
+constexpr SystemKind kSystemKinds[] = {
+    {"ALLDEAD", nullptr, "`Dark Green`You have been killed in the IGM.  Therefore, you are\n\r",
+     NoticeArgs::none, "`Dark Green`being returned to LORD.\n\r", GoesTo::every_node,
+     Reaches::all_modules},
+    {"ATTACK", compose_attack, nullptr, NoticeArgs::none, nullptr, GoesTo::target_node,
+     Reaches::arena_only},
+    {"DEAD!USER", nullptr, "`Bright Green`%s `Dark Green`has been `bright red`killed!!\n\r",
+     NoticeArgs::actor, nullptr, GoesTo::every_node, Reaches::all_modules},
+    {"ENTERCHAT!", nullptr, "`Bright Green`%s `Dark Green`has entered the Arena of Warriors!\n\r",
+     NoticeArgs::actor, nullptr, GoesTo::every_node, Reaches::all_modules},
+    {"EXITCHAT!", nullptr, "`Bright Green`%s `Dark Green`has left the Arena of Warriors!\n\r",
+     NoticeArgs::actor, nullptr, GoesTo::every_node, Reaches::all_modules},
+    {"FAIRYALIVE", nullptr,
+     "`Bright Green`%s `Dark Green`has been saved by a `bright yellow`fairy`green`!\n\r",
+     NoticeArgs::actor, nullptr, GoesTo::every_node, Reaches::all_modules},
+    {"HEAL", compose_heal, nullptr, NoticeArgs::none, nullptr, GoesTo::target_node,
+     Reaches::arena_only},
+    {"LOGOFFNOW!", nullptr, "`Bright Green`%s `Dark Green`has departed `Bright green`%s!\n\r",
+     NoticeArgs::actor_and_program, nullptr, GoesTo::every_node, Reaches::all_modules},
+    {"LOGONNOW!", nullptr, "`Bright Green`%s `Dark Green`has arrived at `Bright green`%s!\n\r",
+     NoticeArgs::actor_and_program, nullptr, GoesTo::every_node, Reaches::all_modules},
+    {"NEEDHEALTH", nullptr, "`green`The old Gypsy woman approaches you quickly.\n\r",
+     NoticeArgs::none,
+     "`bright blue`\"I just wanted to warn you about your poor health.\"`green` - `bright "
+     "blue`Minerva\n\r",
+     GoesTo::target_node, Reaches::all_modules},
+    {"NEW!NPC!", nullptr,
+     "`Bright Green`%s `Dark Green`has entered `magenta`Kelvora`dark green`!\n\r",
+     NoticeArgs::actor,
+     "`Bright Green`You might want to find your way to the `bright green`Arena of Warriors!\n\r",
+     GoesTo::every_node, Reaches::all_modules},
+    {"PAGEUSER", nullptr,
+     "`Bright Green`%s `Dark Green`is paging you from the Arena of Warriors! \n\r",
+     NoticeArgs::actor, "`Dark Green`Enter the arena to chat or battle with others on-line! \n\r",
+     GoesTo::target_node, Reaches::all_modules},
+    {"REVIVEUSER", nullptr, "`Bright green`%s `Dark Green`has been resurrected by Minerva!\n\r",
+     NoticeArgs::actor, nullptr, GoesTo::every_node, Reaches::all_modules},
+    {"WANTTOF", compose_want_to_fight, nullptr, NoticeArgs::none, nullptr, GoesTo::target_node,
+     Reaches::arena_only},
+    {"WHISPER", compose_whisper, nullptr, NoticeArgs::none, nullptr, GoesTo::every_node,
+     Reaches::arena_only},
+};
+
+const SystemKind* find_system_kind(const char* action) {
+    for (const SystemKind& kind : kSystemKinds) {
+        if (strcasecmp(action, kind.keyword) == 0) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+void compose_notice(const SystemKind& kind, ActionFrame& frame) {
+    switch (kind.args) {
+    case NoticeArgs::none:
+        set_text(act1, kind.private1);
+        break;
+    case NoticeArgs::actor:
+        std::snprintf(act1, sizeof act1, kind.private1, frame.actor_name);
+        break;
+    case NoticeArgs::actor_and_program:
+        std::snprintf(act1, sizeof act1, kind.private1, frame.actor_name, od_control.program_name);
+        break;
+    }
+    if (kind.private2 != nullptr) {
+        set_text(act2, kind.private2);
+    }
+}
+
+// The blow lies between 0.8 S - D and 1.2 S - D; the products are real numbers
+// cut towards zero.
+int32_t draw_blow(int16_t strength, int16_t defence) {
+    const auto spread = static_cast<int16_t>(strength * 0.4);
+    const auto base = static_cast<int32_t>(strength * 0.8);
+    return g_rand(spread) + base - defence;
+}
+
+void compose_attack(ActionFrame& frame) {
+    const char* target_name = frame.target.plain_name;
+    int16_t strength = player.strength;
+    int16_t defence = frame.target.defence;
+    const char* victim = target_name;
+    if (!frame.local()) {
+        strength = frame.npc_turn == 1 ? npc.strength : frame.target.strength;
+        defence = player.defence;
+        victim = player.plain_name;
+    } else {
+        remember_opponent(target_name);
+    }
+
+    const int32_t blow = draw_blow(strength, defence);
+    if (blow <= 0) {
+        if (frame.local()) {
+            od_printf("`Dark Green`You missed `Bright green`%s!\n\r", target_name);
+        }
+    } else {
+        const bool power_move = g_rand(8) == 1;
+        const int32_t damage = power_move ? blow * 2 : blow;
+        frame.changes.hit_points = static_cast<int16_t>(-damage);
+        if (power_move) {
+            if (frame.local()) {
+                od_printf("`Bright White`POWER MOVE ***`dark green`\n\r");
+            }
+            std::snprintf(act1, sizeof act1, "`Bright red`%s `red`did a `bright white`Power Move",
+                          frame.actor_name);
+            std::snprintf(act2, sizeof act2, "`red` on you for `Bright green`%d `red`damage! \n\r",
+                          static_cast<int>(damage));
+        } else {
+            std::snprintf(act1, sizeof act1,
+                          "`Bright red`%s `red`has attacked you for `Bright green`%d `red`damage! "
+                          "\n\r",
+                          frame.actor_name, static_cast<int>(damage));
+        }
+        if (frame.local()) {
+            od_printf("`Dark Green`You hit `Bright green`%s`dark green` for `bright "
+                      "green`%d`dark green` damage!\n\r",
+                      target_name, static_cast<int>(damage));
+        }
+    }
+    std::snprintf(line1, sizeof line1,
+                  "`Bright Green`%s `Dark Green`attacked `bright green`%s`dark green`.\n\r",
+                  frame.actor_name, victim);
+}
+
+// Pays for a heal of missing points at level out of gold, then bank; returns the
+// points paid for (all of them, or what the whole purse buys).
+int16_t pay_for_heal(int32_t missing, int16_t level, int32_t& gold, int32_t& bank) {
+    const int32_t per_point = static_cast<int32_t>(level) * 10;
+    const int32_t cost = missing * per_point;
+    if (gold >= cost) {
+        gold -= cost;
+        return static_cast<int16_t>(missing);
+    }
+    const int64_t purse = static_cast<int64_t>(gold) + bank;
+    if (purse >= cost) {
+        bank = static_cast<int32_t>(bank - (cost - gold));
+        gold = 0;
+        return static_cast<int16_t>(missing);
+    }
+    gold = 0;
+    bank = 0;
+    // A level of 0 would make every point free; such a heal was paid in full above.
+    return per_point > 0 ? static_cast<int16_t>(purse / per_point) : 0;
+}
+
+void compose_heal(ActionFrame& frame) {
+    if (frame.local()) {
+        const PlayerRecord& target = frame.target;
+        const int32_t missing = target.hit_max - target.hit_points;
+        const int16_t amount = pay_for_heal(missing, target.level, player.gold, player.bank);
+        frame.changes.hit_points = amount;
+        std::snprintf(line1, sizeof line1,
+                      "`Bright white`%s `cyan`healed `bright white`%s`cyan` of `bright "
+                      "cyan`%d`cyan` points of damage! \n\r",
+                      frame.actor_name, target.plain_name, amount);
+        std::snprintf(act1, sizeof act1,
+                      "`Bright white`%s `cyan`healed you of `bright cyan`%d`cyan` points of "
+                      "damage! \n\r",
+                      frame.actor_name, amount);
+        return;
+    }
+    // Anyone else heals itself out of its own purse.
+    const int32_t missing = npc.hit_max - npc.hit_points;
+    const int16_t amount = pay_for_heal(missing, npc.level, npc.gold, npc.bank);
+    npc.hit_points = static_cast<int16_t>(npc.hit_points + amount);
+    std::snprintf(line1, sizeof line1,
+                  "`Bright white`%s `cyan`healed %sself of `bright cyan`%d`cyan` points of "
+                  "damage! \n\r",
+                  npc.plain_name, npc.sex == 0 ? "him" : "her", amount);
+}
+
+void compose_want_to_fight(ActionFrame& frame) {
+    const char* weapon = opponent.weapon;
+    if (frame.local()) {
+        remember_opponent(frame.target.plain_name);
+        weapon = player.weapon;
+    } else if (frame.npc_turn == 1) {
+        weapon = npc.weapon;
+    }
+    std::snprintf(act1, sizeof act1,
+                  "`Bright red`Want to test your luck against my `red`%s`bright red`?\n\r", weapon);
+}
+
+void compose_whisper(ActionFrame& frame) {
+    std::snprintf(line1, sizeof line1,
+                  "`dark green`...Shhhh...`Bright Green`%s `Dark Green`whispered the following "
+                  "to you from node `bright green`%s.\n\r",
+                  frame.actor_name, node);
+    frame.announce_node = frame.target_node;
+}
+
+void compose_system_kind(const SystemKind& kind, ActionFrame& frame) {
+    if (kind.goes_to == GoesTo::target_node) {
+        frame.action_node = frame.target_node;
+    }
+    if (kind.reaches == Reaches::all_modules) {
+        frame.arena_only = 0;
+    }
+    if (kind.compose != nullptr) {
+        kind.compose(frame);
+    } else {
+        compose_notice(kind, frame);
+    }
+}
+
+} // namespace
+
+void ChatAction(const char* actor_name, const char* action, int16_t target_node,
+                int16_t actor_remote, int16_t npc_turn) {
+    ActionFrame frame;
+    frame.actor_name = actor_name;
+    frame.target_node = target_node;
+    frame.actor_remote = actor_remote;
+    frame.npc_turn = npc_turn;
+    frame.target = npc_turn == 1 ? player : opponent;
+    frame.announce_node = kEveryNode;
+    frame.action_node = kEveryNode;
+    frame.arena_only = 1;
+    line1[0] = line2[0] = line3[0] = '\0';
+    act1[0] = act2[0] = act3[0] = '\0';
+
+    if (const SystemKind* kind = find_system_kind(action)) {
+        compose_system_kind(*kind, frame);
+    } else {
+        compose_social_kind(action, frame);
+    }
+    if (frame.ended) {
+        return;
+    }
+
+    if (line1[0] == '\0' && act1[0] == '\0' && actor_remote == 0) {
+        od_printf("`Bright red`What?!?!\n\r");
+    }
+    if (act1[0] != '\0') {
+        const StatChanges& c = frame.changes;
+        IGMAction(act1, act2, act3, c.hit_points, c.hit_max, c.charm, c.experience, c.gold, c.bank,
+                  c.lays, c.kids, c.strength, c.defence, c.forest_fights, c.player_fights, c.gems,
+                  frame.action_node, frame.arena_only, actor_remote);
+    }
+    if (line1[0] != '\0') {
+        Announce(line1, line2, line3, frame.announce_node, actor_remote);
+    }
+}
+
+} // namespace kelvora
