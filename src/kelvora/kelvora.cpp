@@ -26,7 +26,7 @@
 #include "igm_sdk/store/file_names.h"
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
-#include "platform/clock_ticks.h"
+#include "igm_sdk/screen/timing.h"
 #include "platform/paths.h"
 #include "platform/share_open.h"
 
@@ -281,7 +281,7 @@ void enter_arena() {
     not_open_yet("The Arena of Warriors");
 }
 void list_on_line() {
-    not_open_yet("The on-line list");
+    od_printf("\n\r`dark green`The on-line list `bright green`is not open yet.\n\r");
 }
 void send_telegram() {
     not_open_yet("The telegraph");
@@ -292,6 +292,7 @@ void answer_back_test() {
               "keyboard.\n\r");
     od_clear_keybuffer();
     od_putch(5);
+    od_kernel(); // the terminal must have the ENQ before the wait begins
     mswait(500);
     if (od_get_key(false) == 0) {
         return;

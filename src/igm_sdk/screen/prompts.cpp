@@ -13,6 +13,7 @@
 #include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/npcs/death.h"
+#include "igm_sdk/screen/timing.h"
 #include "platform/clock_ticks.h"
 
 namespace kelvora {

@@ -17,7 +17,7 @@
 #include "igm_sdk/session/node_info.h"
 #include "igm_sdk/store/roster.h"
 #include "igm_sdk/store/warrior.h"
-#include "platform/clock_ticks.h"
+#include "igm_sdk/screen/timing.h"
 #include "platform/random15.h"
 
 namespace kelvora {
