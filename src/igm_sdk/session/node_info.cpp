@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,11 @@ int16_t clamp_account(long value) {
     return value < INT16_MIN || value > INT16_MAX ? -1 : static_cast<int16_t>(value);
 }
 
+// Copies text into a field of capacity bytes, cutting what does not fit.
 void copy_text(char* out, size_t capacity, const char* text) {
-    std::snprintf(out, capacity, "%s", text);
+    const size_t length = std::min(std::strlen(text), capacity - 1);
+    std::memcpy(out, text, length);
+    out[length] = '\0';
 }
 
 // The toolkit's serial port number: the digit minus one, '0' and '1' both first.
@@ -242,8 +246,8 @@ void lordinfo() {
                                        : OdSerialMethod::fossil;
     }
     if (lord.last_name[0] != '\0') {
-        std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s %s",
-                      lord.first_name, lord.last_name);
+        const std::string full_name = std::string(lord.first_name) + " " + lord.last_name;
+        copy_text(od_control.user_name, sizeof od_control.user_name, full_name.c_str());
     } else {
         copy_text(od_control.user_name, sizeof od_control.user_name, lord.first_name);
     }

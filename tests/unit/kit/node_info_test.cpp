@@ -16,6 +16,7 @@
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/session/node_info.h"
 #include "kelvora/kelvora.h"
+#include "unit/platform/temp_dir.h"
 
 using namespace kelvora;
 
@@ -39,18 +40,12 @@ class NodeInfoTest : public ::testing::Test {
     void SetUp() override {
         od_reset_for_tests();
         od_use_memory_link();
-        char pattern[] = "/tmp/kelvora-node-info-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        dir_ += "/";
+        dir_ = temp_.path();
         std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s", dir_.c_str());
         std::snprintf(doorpath, sizeof doorpath, "%s", dir_.c_str());
         std::snprintf(node, sizeof node, "1");
         std::memset(&lord, 0, sizeof lord);
         majorbbs = 0;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     // Reads an INFO.1 holding text the way a session start does.
@@ -71,6 +66,7 @@ class NodeInfoTest : public ::testing::Test {
         buffer << in.rdbuf();
         return buffer.str();
     }
+    TempDir temp_;
     std::string dir_;
 };
 
