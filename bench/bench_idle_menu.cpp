@@ -26,27 +26,13 @@ struct Node {
     std::string output;
 };
 
-// utime + stime of a process, in clock ticks of the kernel.
-long cpu_ticks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close_paren = line.rfind(')');
-    if (close_paren == std::string::npos) {
-        return -1;
-    }
-    // Fields after the command: state is field 3; utime and stime are 14 and 15.
-    std::vector<std::string> fields;
-    size_t start = close_paren + 2;
-    while (start < line.size()) {
-        const size_t end = line.find(' ', start);
-        fields.push_back(line.substr(start, end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return fields.size() > 12 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) : -1;
+// The CPU time a process has used, in nanoseconds (the scheduler's own count,
+// finer than the clock ticks of /proc/<pid>/stat).
+long long cpu_ns(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    long long on_cpu = -1;
+    schedstat >> on_cpu;
+    return on_cpu;
 }
 
 void drain(Node& node) {
@@ -117,12 +103,12 @@ double baseline_percent(double seconds) {
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         }
     }
-    const long before = cpu_ticks(pid);
+    const long long before = cpu_ns(pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const long after = cpu_ticks(pid);
+    const long long after = cpu_ns(pid);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return 100.0 * static_cast<double>(after - before) / sysconf(_SC_CLK_TCK) / seconds;
+    return 100.0 * static_cast<double>(after - before) / 1e9 / seconds;
 }
 
 } // namespace
@@ -157,17 +143,16 @@ int main(int argc, char** argv) {
     for (Node& node : nodes) {
         drain(node);
     }
-    std::vector<long> before;
+    std::vector<long long> before;
     for (const Node& node : nodes) {
-        before.push_back(cpu_ticks(node.pid));
+        before.push_back(cpu_ns(node.pid));
     }
     const double baseline = baseline_percent(seconds);
-    long used = 0;
+    long long used = 0;
     for (size_t i = 0; i < nodes.size(); ++i) {
-        used += cpu_ticks(nodes[i].pid) - before[i];
+        used += cpu_ns(nodes[i].pid) - before[i];
     }
-    const double per_node =
-        100.0 * static_cast<double>(used) / sysconf(_SC_CLK_TCK) / seconds / count;
+    const double per_node = 100.0 * static_cast<double>(used) / 1e9 / seconds / count;
     std::printf("nodes idle at the realm menu: %d for %.0f s (PollTime 50)\n", count, seconds);
     std::printf("CPU per idle node: %.3f %% of one core (target: at most 0.15 %%)\n", per_node);
     std::printf("bare loop sleeping to every tick, same run: %.3f %%; ratio %.2f\n", baseline,

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "menu_keys.h"
 #include "pty_session.h"
 #include "realm_fixture.h"
 
@@ -49,19 +50,6 @@ class RealmMenuTest : public ::testing::Test {
 
     bool back_at_menu(PtySession& visit) { return visit.wait_for(kMenuLastLine, 5s); }
 
-    // A menu drops keys typed before it asks for one, and a key can slip in between
-    // the menu reaching the screen and the program asking; so a key that brought
-    // nothing is typed again.
-    bool press(PtySession& visit, const char* key, const char* expected) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            visit.send(key);
-            if (visit.wait_for(expected, 2s)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // Sends key to the menu and waits until the menu has been drawn anew after the
     // stand-in module ran.
     bool journey(PtySession& visit, const char* key) {
@@ -83,17 +71,6 @@ class RealmMenuTest : public ::testing::Test {
         return false;
     }
 
-    // Q at the menu, typed again when it was not taken; the exit code.
-    std::optional<int> quit(PtySession& visit) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            visit.send("Q");
-            if (std::optional<int> status = visit.wait_exit(2s)) {
-                return status;
-            }
-        }
-        return std::nullopt;
-    }
-
     RealmFixture realm;
 };
 
@@ -101,11 +78,13 @@ TEST_F(RealmMenuTest, EntriesFollowTheInstalledSiblings) {
     install_sibling("THESSA.EXE");
     std::unique_ptr<PtySession> visit = visit_to_menu();
     ASSERT_FALSE(HasFailure());
-    const std::string screen = visit->screen_text();
-    EXPECT_NE(screen.find("1) Southwest towards Thessa's Hostelry\n"), std::string::npos) << screen;
+    bool installed_entry = false;
     // Every uninstalled mark starts in column 44.
     int marks = 0;
     for (const std::string& row : visit->rows()) {
+        if (row.rfind("1) Southwest towards Thessa's Hostelry", 0) == 0) {
+            installed_entry = row.find("UNINSTALLED") == std::string::npos;
+        }
         const size_t at = row.find("(UNINSTALLED)");
         if (at != std::string::npos) {
             EXPECT_EQ(at, 43u) << row;
@@ -113,6 +92,7 @@ TEST_F(RealmMenuTest, EntriesFollowTheInstalledSiblings) {
         }
     }
     EXPECT_EQ(marks, 5); // B and 2 to 5
+    EXPECT_TRUE(installed_entry) << visit->screen_text();
     EXPECT_EQ(quit(*visit), 0);
 }
 

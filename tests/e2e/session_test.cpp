@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "menu_keys.h"
 #include "pty_session.h"
 #include "realm_fixture.h"
 
@@ -53,8 +54,7 @@ TEST_F(SessionTest, QuitAtTheMenuWritesTheCallerBackAndLeavesNoPresence) {
     EXPECT_STREQ(presence->module_name, kProgramName);
     EXPECT_EQ(presence->account, 0);
 
-    visit->send("Q");
-    EXPECT_EQ(visit->wait_exit(), 0) << visit->screen_text();
+    EXPECT_EQ(quit(*visit), 0) << visit->screen_text();
     EXPECT_FALSE(path_exists(realm.door_file("ZUL_IGMS.1")));
 
     const std::optional<StoredWarrior> warrior = realm.read_warrior(0);
@@ -119,7 +119,7 @@ TEST_P(VisitEndingTest, EveryWayOutWritesTheRecordAndTheNodeInformation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Visits, VisitEndingTest,
-    ::testing::Values(EndingCase{"Quit", [](PtySession& visit) { visit.send("q"); }, 0},
+    ::testing::Values(EndingCase{"Quit", [](PtySession& visit) { quit(visit); }, 0},
                       EndingCase{"HangUp", [](PtySession& visit) { visit.hang_up(); }, 1},
                       EndingCase{"SysopEnds", [](PtySession& visit) { visit.kill(SIGTERM); }, 2}),
     [](const ::testing::TestParamInfo<EndingCase>& test_case) { return test_case.param.name; });
@@ -128,8 +128,7 @@ TEST_F(SessionTest, PlainCallerGetsNoEscapeSequencesAndKeepsGraphicsOne) {
     ASSERT_TRUE(realm.make_plain_caller(1));
     std::unique_ptr<PtySession> visit = visit_to_menu();
     ASSERT_FALSE(HasFailure());
-    visit->send("Q");
-    EXPECT_EQ(visit->wait_exit(), 0);
+    EXPECT_EQ(quit(*visit), 0);
     EXPECT_EQ(visit->output().find('\x1b'), std::string::npos)
         << "an escape sequence reached a plain terminal";
     const auto info = realm.info_lines(1);

@@ -73,7 +73,8 @@ unsigned char GetMenu() {
                 ProcessIGMAction(0);
             }
             Alive();
-            mswait(static_cast<uint16_t>(polltime));
+            // The kernel has just run in od_get_key: the plain tick wait will do.
+            ::mswait(static_cast<uint16_t>(polltime));
             give_time_back();
         }
     }
