@@ -17,10 +17,13 @@ constexpr size_t kArtLineMax = 261; // characters of one stored line
 // kArtSwapBlock + 1 bytes.
 void HelpDecrypt(char* line);
 
-// Enciphers a plain line for an archive. Returns false, leaving out untouched,
-// when the line cannot be stored: it holds a NUL or a line end, it is empty, its
+// Enciphers a plain line for an archive, so that HelpDecrypt gives plain back
+// (adding the one trailing blank the decipherer drops where plain ends in a
+// blank, or where the bare form cannot be stored). Returns false, leaving out
+// untouched, when the line cannot be stored: it is empty or holds a NUL, or its
 // enciphered form would be shorter than the swapped block, longer than
-// kArtLineMax, begin with white space or with "@#", or contain a NUL byte.
+// kArtLineMax, hold a NUL or a line end, begin with white space or with "@#", or
+// end in a CR. Line ends inside plain are art (ANSI and RIP topics carry them).
 bool encipher_art_line(const std::string& plain, std::string* out);
 
 } // namespace kelvora
