@@ -43,10 +43,17 @@ void give_time_back() {
     }
 }
 
-// The window of both prompts: rows 10-13, or 20-23 when low.
-OdWindow* open_prompt_window(const char* title, int low) {
+// The window of both prompts (rows 10-13, or 20-23 when low) with its first line
+// written; the cursor waits at the start of the second line.
+OdWindow* open_prompt_window(const char* title, const char* first_line, int low) {
     const int top = low ? 20 : 10;
-    return od_window_create(5, top, 75, top + 3, title, 0x09, 0x0B, 0x00, 0);
+    OdWindow* window = od_window_create(5, top, 75, top + 3, title, 0x09, 0x0B, 0x00, 0);
+    od_set_attrib(0x03);
+    od_set_cursor(top + 1, 7);
+    od_printf("%s", first_line);
+    od_set_attrib(0x03);
+    od_set_cursor(top + 2, 7);
+    return window;
 }
 
 } // namespace
@@ -86,13 +93,7 @@ unsigned char PromptBox(const char* line1_text, const char* line2_text, const ch
     const bool any = strcasecmp(keys, "ANY") == 0;
     unsigned char key = 0;
     if (graphics_terminal()) {
-        const int row = low ? 21 : 11;
-        OdWindow* window = open_prompt_window("Make your choice", low);
-        od_set_attrib(0x03);
-        od_set_cursor(row, 7);
-        od_printf("%s", line1_text);
-        od_set_attrib(0x03);
-        od_set_cursor(row + 1, 7);
+        OdWindow* window = open_prompt_window("Make your choice", line1_text, low);
         od_printf("%s", line2_text);
         if (any) {
             key = GetMenu();
@@ -121,13 +122,7 @@ void PromptString(const char* question, char* buffer, int max_length, int low_ch
     const auto min_char = static_cast<unsigned char>(low_char);
     const auto max_char = static_cast<unsigned char>(high_char);
     if (graphics_terminal()) {
-        const int row = low ? 21 : 11;
-        OdWindow* window = open_prompt_window("Answer", low);
-        od_set_attrib(0x03);
-        od_set_cursor(row, 7);
-        od_printf("%s", question);
-        od_set_attrib(0x03);
-        od_set_cursor(row + 1, 7);
+        OdWindow* window = open_prompt_window("Answer", question, low);
         od_input_str(buffer, max_length, min_char, max_char);
         od_window_remove(window);
         return;
