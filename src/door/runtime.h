@@ -1,0 +1,49 @@
+// What the toolkit's runtime files share among themselves and nobody outside
+// src/door may use: feeding the key buffer, the session's clocks and signals, the
+// exit state, the log and the stdio link.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "door/door_internal.h"
+
+// --- keyboard.cpp ---
+// Takes what the link has (waiting at most timeout_ms for it) through the input
+// decoder into the key buffer. False once the carrier is gone; then everything the
+// decoder held back has been settled into the buffer.
+bool door_take_input(int timeout_ms);
+// When the caller last typed a key (door_now_ms time).
+int64_t door_last_key_ms();
+// Restarts the inactivity clock (at od_init and after a child program).
+void door_note_activity();
+// Empty key buffer, fresh decoder, carrier not yet lost.
+void door_reset_keyboard();
+
+// --- kernel.cpp ---
+// Installs the SIGHUP/SIGTERM handlers and ignores SIGPIPE.
+void door_install_signals();
+// Starts the time limit from od_control.user_timelimit and the inactivity clock.
+void door_start_clocks();
+// Clocks stopped, no signal pending, the real clock.
+void door_reset_kernel();
+
+// --- session.cpp ---
+// True from the moment od_exit starts: the kernel then no longer ends the session
+// on its own, and key waits with no carrier return at once.
+bool door_exiting();
+// Ends the process with errorlevel (or calls the test hook). Nothing else is done.
+[[noreturn]] void door_end_process(int errorlevel);
+
+// --- log.cpp ---
+// Opens the log (with its session header line) when logging is on. False when it
+// is off or the file cannot be opened.
+bool door_open_log();
+void door_close_log();
+
+// --- stdio_link.cpp ---
+// The link over standard input/output: a socket named by KELVORA_SOCKET, else
+// stdin/stdout (a tty in raw mode, a socket as a telnet stream, or a pipe).
+std::unique_ptr<Link> door_make_stdio_link();
+// Gives a tty put in raw mode its own mode back; safe inside a signal handler.
+void door_restore_terminal_from_signal();

@@ -1,0 +1,107 @@
+// Child programs (the sibling modules): started with fork/execv and no shell, on
+// the caller's connection, with the terminal in its own mode while they run.
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "door/od.h"
+#include "door/runtime.h"
+
+namespace {
+
+std::vector<std::string> split_on_blanks(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\0') {
+            if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+            if (*p == '\0') {
+                return words;
+            }
+        } else {
+            word.push_back(*p);
+        }
+    }
+}
+
+// In the child: the caller's connection on stdin/stdout, signals as a fresh
+// program expects them, then the program itself. On failure the errno goes back
+// through report (closed by a successful exec).
+[[noreturn]] void run_child(char* const* argv, int input, int output, int report) {
+    if (input >= 0 && input != STDIN_FILENO) {
+        dup2(input, STDIN_FILENO);
+    }
+    if (output >= 0 && output != STDOUT_FILENO) {
+        dup2(output, STDOUT_FILENO);
+    }
+    signal(SIGPIPE, SIG_DFL); // an ignored signal stays ignored across exec
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(argv[0], argv);
+    const int error = errno;
+    ssize_t ignored = write(report, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+} // namespace
+
+bool od_spawn(const char* command_line) {
+    if (command_line == nullptr) {
+        return false;
+    }
+    std::vector<std::string> words = split_on_blanks(command_line);
+    if (words.empty()) {
+        return false;
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    door_flush();
+    Link* link = door_link();
+    const int input = link != nullptr ? link->child_input_fd() : -1;
+    const int output = link != nullptr ? link->child_output_fd() : -1;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return false;
+    }
+    if (link != nullptr) {
+        link->suspend();
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        run_child(argv.data(), input, output, report[1]);
+    }
+    close(report[1]);
+    bool started = false;
+    if (child > 0) {
+        int error = 0;
+        ssize_t got;
+        do {
+            got = read(report[0], &error, sizeof error);
+        } while (got < 0 && errno == EINTR);
+        started = got == 0; // closed by exec without a word
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(report[0]);
+    if (link != nullptr) {
+        link->resume();
+    }
+    // The caller was busy in the child, not idle here.
+    door_note_activity();
+    return started;
+}

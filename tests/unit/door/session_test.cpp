@@ -1,0 +1,193 @@
+// The session's start and end: the configuration read by od_init (and its failure),
+// the before-exit function run exactly once whatever happens inside it, the output
+// flushed on the way out, and the log.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "input_fixture.h"
+
+namespace {
+
+class Session : public InputTest {
+  protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kelvora_session_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        g_runs = 0;
+    }
+    void TearDown() override {
+        InputTest::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    static std::string read_file(const std::string& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static std::vector<std::string> split_lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::stringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    // "> HH:MM:SS  text"
+    static bool timed_line(const std::string& line, const std::string& text) {
+        if (line.size() != 12 + text.size() || line.compare(0, 2, "> ") != 0 ||
+            line.compare(10, 2, "  ") != 0 || line.compare(12, std::string::npos, text) != 0) {
+            return false;
+        }
+        const int hour = std::stoi(line.substr(2, 2));
+        const int minute = std::stoi(line.substr(5, 2));
+        const int second = std::stoi(line.substr(8, 2));
+        return line[4] == ':' && line[7] == ':' && hour < 24 && minute < 60 && second < 61;
+    }
+    std::filesystem::path dir_;
+
+  public:
+    static inline int g_runs = 0;
+};
+
+TEST_F(Session, BeforeExitRunsOnceWhenItExitsAgain) {
+    od_control.before_exit = [] {
+        ++Session::g_runs;
+        od_exit(7, false); // e.g. an error while writing the record back
+    };
+    od_init();
+    EXPECT_EQ(exit_level([] { od_exit(0, false); }), 7);
+    EXPECT_EQ(g_runs, 1);
+    // A later way out (a second signal) still does not run it again.
+    EXPECT_EQ(exit_level([] { od_exit(OD_ERRORLEVEL_CARRIER, false); }), OD_ERRORLEVEL_CARRIER);
+    EXPECT_EQ(g_runs, 1);
+}
+
+TEST_F(Session, SignalInsideBeforeExitDoesNotCutItShort) {
+    od_control.before_exit = [] {
+        ++Session::g_runs;
+        raise(SIGTERM);
+        raise(SIGHUP);
+        od_kernel(); // the exit path is running: nothing starts it again
+        od_printf("record written");
+    };
+    od_init();
+    EXPECT_EQ(exit_level([] { od_exit(0, false); }), 0);
+    EXPECT_EQ(g_runs, 1);
+    EXPECT_NE(memory_link_take_output().find("record written"), std::string::npos);
+}
+
+TEST_F(Session, KeyWaitInsideBeforeExitAfterHangUpReturns) {
+    od_control.before_exit = [] {
+        ++Session::g_runs;
+        EXPECT_EQ(od_get_key(true), 0);
+        char answer[8];
+        od_input_str(answer, 7, 32, 127);
+        EXPECT_STREQ(answer, "");
+    };
+    od_init();
+    memory_link_hang_up();
+    EXPECT_EQ(exit_level([] { od_get_key(true); }), OD_ERRORLEVEL_CARRIER);
+    EXPECT_EQ(g_runs, 1);
+}
+
+TEST_F(Session, ExitSendsWhatWasStillQueued) {
+    od_init();
+    od_printf("Goodbye");
+    EXPECT_EQ(exit_level([] { od_exit(0, false); }), 0);
+    EXPECT_EQ(memory_link_take_output(), "Goodbye");
+}
+
+TEST_F(Session, InitReadsTheConfigurationFile) {
+    std::ofstream(path("KELVORA.CFG")) << "SysopName Ann\nInactivityTimeout 45\nNodes 4\n";
+    static int lines = 0;
+    lines = 0;
+    std::snprintf(od_control.config_file, sizeof od_control.config_file, "%s",
+                  path("KELVORA.CFG").c_str());
+    od_control.config_support = true;
+    od_control.config_function = [](char*, char*) { ++lines; };
+    od_init();
+    EXPECT_EQ(lines, 3);
+    EXPECT_STREQ(od_control.sysop_name, "Ann");
+    EXPECT_EQ(od_control.inactivity_timeout, 45);
+}
+
+TEST_F(Session, UnreadableConfigurationEndsTheStart) {
+    std::snprintf(od_control.config_file, sizeof od_control.config_file, "%s",
+                  path("MISSING.CFG").c_str());
+    od_control.config_support = true;
+    od_control.before_exit = [] { ++Session::g_runs; };
+    ::testing::internal::CaptureStderr();
+    const int level = exit_level([] { od_init(); });
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(error, "Unable to access configuration file.\n");
+    EXPECT_EQ(g_runs, 0); // the session never began
+}
+
+TEST_F(Session, ConfigurationIgnoredWithoutSupport) {
+    std::snprintf(od_control.config_file, sizeof od_control.config_file, "%s",
+                  path("MISSING.CFG").c_str());
+    od_control.config_support = false;
+    od_init();
+    EXPECT_EQ(od_control.od_error, ERR_NONE);
+}
+
+TEST_F(Session, LogHasAHeaderAndTimedLines) {
+    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s",
+                  path("KELV003.LOG").c_str());
+    std::snprintf(od_control.program_name, sizeof od_control.program_name, "Test Door");
+    od_control.log_support = true;
+    od_init();
+    EXPECT_TRUE(od_log_write("ERROR Opening: ACTION.3"));
+    EXPECT_TRUE(od_log_write("second"));
+    const std::string log = read_file(path("KELV003.LOG"));
+    const std::vector<std::string> lines = split_lines(log);
+    ASSERT_EQ(lines.size(), 4u) << log;
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1].rfind("----------  ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("Test Door"), std::string::npos) << lines[1];
+    EXPECT_TRUE(timed_line(lines[2], "ERROR Opening: ACTION.3")) << lines[2];
+    EXPECT_TRUE(timed_line(lines[3], "second")) << lines[3];
+}
+
+TEST_F(Session, LogIsAppendedToAcrossSessions) {
+    std::ofstream(path("KELV001.LOG")) << "earlier session\n";
+    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s",
+                  path("KELV001.LOG").c_str());
+    od_control.log_support = true;
+    od_init();
+    od_log_write("now");
+    const std::string log = read_file(path("KELV001.LOG"));
+    EXPECT_EQ(log.rfind("earlier session\n", 0), 0u) << log;
+    EXPECT_NE(log.find("  now\n"), std::string::npos) << log;
+}
+
+TEST_F(Session, NoLogWhenTurnedOff) {
+    const std::string log = path("KELV002.LOG");
+    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s", log.c_str());
+    od_control.log_support = true;
+    od_control.logging_disabled = true;
+    od_init();
+    EXPECT_FALSE(od_log_write("nothing"));
+
+    od_reset_for_tests();
+    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s", log.c_str());
+    od_control.log_support = false;
+    EXPECT_FALSE(od_log_write("nothing"));
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+} // namespace

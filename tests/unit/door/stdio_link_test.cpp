@@ -1,0 +1,130 @@
+// The stdio link on real descriptors: a socket handed over in KELVORA_SOCKET is a
+// telnet stream, a tty on stdin is put in raw mode and given back, and the end of
+// the other side is a lost carrier.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "door/runtime.h"
+
+namespace {
+
+std::string read_some(Link& link, int timeout_ms = 1000) {
+    unsigned char buf[64];
+    const int got = link.read(buf, sizeof buf, timeout_ms);
+    return got > 0 ? std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(got)) : "";
+}
+
+TEST(StdioLink, HandedOverSocketIsATelnetStream) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    setenv("KELVORA_SOCKET", std::to_string(ends[0]).c_str(), 1);
+    std::unique_ptr<Link> link = door_make_stdio_link();
+    unsetenv("KELVORA_SOCKET");
+    EXPECT_EQ(link->child_input_fd(), ends[0]);
+    EXPECT_EQ(link->child_output_fd(), ends[0]);
+
+    const std::string typed = "a\xff\xfb\x01"
+                              "b\xff\xff\r";
+    ASSERT_EQ(write(ends[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    EXPECT_EQ(read_some(*link), "ab\xff\r");
+
+    const unsigned char sent[] = {'x', 0xFF, 'y'};
+    link->write(sent, sizeof sent);
+    char echoed[8] = {};
+    EXPECT_EQ(read(ends[1], echoed, sizeof echoed), 4);
+    EXPECT_EQ(std::string(echoed, 4), "x\xff\xffy");
+
+    EXPECT_EQ(read_some(*link, 10), ""); // nothing typed: the wait runs out
+    EXPECT_TRUE(link->carrier());
+    close(ends[1]);
+    unsigned char buf[8];
+    EXPECT_EQ(link->read(buf, sizeof buf, 1000), -1);
+    EXPECT_FALSE(link->carrier());
+    link.reset();
+    close(ends[0]);
+}
+
+TEST(StdioLink, WriteToAClosedSocketIsALostCarrier) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    setenv("KELVORA_SOCKET", std::to_string(ends[0]).c_str(), 1);
+    std::unique_ptr<Link> link = door_make_stdio_link();
+    unsetenv("KELVORA_SOCKET");
+    close(ends[1]);
+    signal(SIGPIPE, SIG_IGN); // as the kernel has it
+    const unsigned char text[] = "hello";
+    link->write(text, sizeof text);
+    EXPECT_FALSE(link->carrier());
+    link.reset();
+    close(ends[0]);
+}
+
+// Puts a new pseudo-terminal on stdin for the test; the old stdin comes back after.
+class PtyOnStdin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave_, 0);
+        saved_stdin_ = dup(STDIN_FILENO);
+        ASSERT_EQ(dup2(slave_, STDIN_FILENO), STDIN_FILENO);
+    }
+    void TearDown() override {
+        dup2(saved_stdin_, STDIN_FILENO);
+        close(saved_stdin_);
+        close(slave_);
+        if (master_ >= 0) {
+            close(master_);
+        }
+    }
+    termios mode() const {
+        termios now{};
+        tcgetattr(slave_, &now);
+        return now;
+    }
+    static bool raw(const termios& t) {
+        return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_oflag & OPOST) &&
+               !(t.c_iflag & ICRNL);
+    }
+    int master_ = -1;
+    int slave_ = -1;
+    int saved_stdin_ = -1;
+};
+
+TEST_F(PtyOnStdin, RawWhileTheLinkHasItAndGivenBack) {
+    const termios before = mode();
+    ASSERT_FALSE(raw(before));
+    std::unique_ptr<Link> link = door_make_stdio_link();
+    EXPECT_TRUE(raw(mode()));
+    link->suspend(); // around a child program
+    EXPECT_EQ(mode().c_lflag, before.c_lflag);
+    EXPECT_EQ(mode().c_oflag, before.c_oflag);
+    link->resume();
+    EXPECT_TRUE(raw(mode()));
+    link.reset(); // the way out gives it back too
+    EXPECT_EQ(mode().c_lflag, before.c_lflag);
+    EXPECT_EQ(mode().c_iflag, before.c_iflag);
+}
+
+TEST_F(PtyOnStdin, KeysArriveUnbufferedAndHangUpIsALostCarrier) {
+    std::unique_ptr<Link> link = door_make_stdio_link();
+    ASSERT_EQ(write(master_, "k\r", 2), 2);
+    EXPECT_EQ(read_some(*link), "k\r"); // no line discipline: CR stays CR, no Enter needed
+    close(master_);
+    master_ = -1;
+    unsigned char buf[8];
+    EXPECT_EQ(link->read(buf, sizeof buf, 1000), -1);
+    EXPECT_FALSE(link->carrier());
+}
+
+} // namespace
