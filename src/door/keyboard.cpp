@@ -10,6 +10,7 @@
 #include "door/key_decoder.h"
 #include "door/od.h"
 #include "door/runtime.h"
+#include "platform/clock_ticks.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ KeyDecoder g_decoder;
 std::vector<int> g_decoded;
 int64_t g_last_key_ms = 0;
 bool g_carrier_lost = false;
+// When a wait on the link last ran to its end with nothing more to read. A look
+// at the link within kInputQuietNs of that is spared: an idle menu polls the link
+// once per clock tick, not twice.
+int64_t g_input_quiet_at_ns = INT64_MIN / 2;
+constexpr int64_t kInputQuietNs = 1000000;
 
 void keep_decoded() {
     if (g_decoded.empty()) {
@@ -74,6 +80,9 @@ bool door_take_input(int timeout_ms) {
     if (g_carrier_lost) {
         return false;
     }
+    if (timeout_ms == 0 && monotonic_ns() - g_input_quiet_at_ns < kInputQuietNs) {
+        return true; // a wait on the link has just ended with nothing to read
+    }
     Link* link = door_link();
     if (link == nullptr) {
         // Nobody can type; a wait still must not spin.
@@ -114,6 +123,33 @@ void door_reset_keyboard() {
     g_decoder.reset();
     g_carrier_lost = false;
     g_last_key_ms = 0;
+    g_input_quiet_at_ns = INT64_MIN / 2;
+}
+
+void od_wait_ticks(uint16_t ms) {
+    door_flush();
+    const int64_t deadline = mswait_deadline_ns(monotonic_ns(), ms);
+    for (;;) {
+        const int64_t left = deadline - monotonic_ns();
+        if (left <= 0) {
+            return;
+        }
+        const size_t keys_before = g_keys.size();
+        const int timeout_ms = static_cast<int>((left + 999999) / 1000000);
+        if (!door_take_input(timeout_ms)) {
+            return; // the carrier is gone: the kernel leads the session out
+        }
+        if (monotonic_ns() >= deadline) {
+            g_input_quiet_at_ns = monotonic_ns();
+            return;
+        }
+        if (g_keys.size() == keys_before) {
+            // The link answered early with nothing (a signal, or a link that never
+            // waits): sleep out the rest without looking again.
+            sleep_until_ns(deadline);
+            return;
+        }
+    }
 }
 
 int od_get_input(bool wait) {

@@ -191,6 +191,9 @@ int od_popup_menu(const char* title, const char* text, int left, int top, int le
 // The next character from the key buffer, 0 when none (wait false). Extended
 // keys are passed over.
 int od_get_key(bool wait);
+// Waits like mswait (T + 1 boundaries of the 18.2 Hz clock) while taking what the
+// caller types into the key buffer, so an idle menu looks at the link once per tick.
+void od_wait_ticks(uint16_t ms);
 // The next key event: a character 1..255 or an OdKey code; 0 when none.
 int od_get_input(bool wait);
 // Waits for a key that matches one of keys without regard to case; returns the

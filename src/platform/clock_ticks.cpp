@@ -14,12 +14,6 @@ constexpr int64_t kTickNanoseconds = 54925000;
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
 constexpr uint16_t kLongestWait = 30000;
 
-int64_t monotonic_ns() {
-    struct timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
-}
-
 struct timespec timespec_of(int64_t ns) {
     struct timespec at = {};
     at.tv_sec = static_cast<time_t>(ns / kNanosecondsPerSecond);
@@ -38,6 +32,17 @@ int mswait_tick_boundaries(uint16_t ms) {
 int64_t mswait_deadline_ns(int64_t now_ns, uint16_t ms) {
     const int64_t next_boundary = now_ns / kTickNanoseconds + 1;
     return (next_boundary + mswait_tick_boundaries(ms) - 1) * kTickNanoseconds;
+}
+
+int64_t monotonic_ns() {
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+void sleep_until_ns(int64_t deadline_ns) {
+    const struct timespec until = timespec_of(deadline_ns);
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
 }
 
 void mswait(uint16_t ms) {

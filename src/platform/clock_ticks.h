@@ -16,6 +16,11 @@ void mswait(uint16_t ms);
 int mswait_tick_boundaries(uint16_t ms);
 int64_t mswait_deadline_ns(int64_t now_ns, uint16_t ms);
 
+// CLOCK_MONOTONIC in nanoseconds, the clock the tick boundaries are counted on.
+int64_t monotonic_ns();
+// Sleeps until deadline_ns on that clock (a signal ends it early).
+void sleep_until_ns(int64_t deadline_ns);
+
 // Sleeps about ms milliseconds, not bound to ticks (the openers' 50 ms waits).
 void sleep_milliseconds(unsigned ms);
 

@@ -80,8 +80,7 @@ unsigned char GetMenu() {
                 ProcessIGMAction(0);
             }
             Alive();
-            // The kernel has just run in od_get_key: the plain tick wait will do.
-            ::mswait(static_cast<uint16_t>(polltime));
+            od_wait_ticks(static_cast<uint16_t>(polltime));
             give_time_back();
         }
     }

@@ -2,13 +2,12 @@
 #include "igm_sdk/screen/timing.h"
 
 #include "door/od.h"
-#include "platform/clock_ticks.h"
 
 namespace kelvora {
 
 void mswait(uint16_t ms) {
     od_kernel();
-    ::mswait(ms);
+    od_wait_ticks(ms);
 }
 
 } // namespace kelvora
