@@ -271,7 +271,8 @@ constexpr RealmKey kRealmKeys[] = {
 // The realm's places that open with later parts of the realm; until then the
 // menu says so rather than doing nothing.
 void not_open_yet(const char* place) {
-    od_printf("\n\r`dark green`%s `bright green`is not open yet.\n\r", place);
+    g_clr_scr();
+    od_printf("`dark green`%s `bright green`is not open yet.\n\r\n\r", place);
     pause();
 }
 void open_inventory() {
@@ -281,7 +282,8 @@ void enter_arena() {
     not_open_yet("The Arena of Warriors");
 }
 void list_on_line() {
-    od_printf("\n\r`dark green`The on-line list `bright green`is not open yet.\n\r");
+    g_clr_scr();
+    od_printf("`dark green`The on-line list `bright green`is not open yet.\n\r\n\r");
 }
 void send_telegram() {
     not_open_yet("The telegraph");

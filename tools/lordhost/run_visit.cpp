@@ -180,6 +180,10 @@ int run_visit(const std::string& lord_dir, const std::string& door_dir, const st
         return 1;
     }
     const Snapshot after = take_snapshot(lord_dir, door_dir, node, before.account);
+    if (isatty(STDOUT_FILENO)) {
+        // Back in the host: its own screen, as LORD draws one on return.
+        std::printf("\x1b[0m\x1b[2J\x1b[H");
+    }
     std::printf("\n--- after the visit on node %s ---\n", node.c_str());
     print_record_changes(before, after);
     print_info_changes(node, before, after);
