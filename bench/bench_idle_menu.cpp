@@ -24,6 +24,7 @@ struct Node {
     pid_t pid = -1;
     int master = -1;
     std::string output;
+    size_t answered_to = 0; // output up to here has had its key pressed
 };
 
 // The CPU time a process has used, in nanoseconds (the scheduler's own count,
@@ -53,14 +54,32 @@ void drain(Node& node) {
     }
 }
 
-bool wait_for_menu(Node& node, double seconds) {
+// Every node greets the others as it arrives: each arrival opens a window that
+// waits for a key. Keys are pressed until every node sits at its menu.
+bool settle_at_menus(std::vector<Node>& nodes, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        drain(node);
-        if (node.output.find("uit back to") != std::string::npos) {
+        bool all_at_menu = true;
+        for (Node& node : nodes) {
+            drain(node);
+            const size_t window = node.output.find("Press any key", node.answered_to);
+            if (window != std::string::npos) {
+                node.answered_to = window + 1;
+                if (write(node.master, " ", 1) != 1) {
+                    return false;
+                }
+                all_at_menu = false;
+                continue;
+            }
+            const size_t menu = node.output.rfind("uit back to");
+            if (menu == std::string::npos || menu < node.answered_to) {
+                all_at_menu = false;
+            }
+        }
+        if (all_at_menu) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
@@ -132,16 +151,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= count; ++i) {
         nodes.push_back(start_node(lord_dir, door_dir, i));
     }
-    for (Node& node : nodes) {
-        if (!wait_for_menu(node, 30)) {
-            std::fprintf(stderr, "a node did not reach the realm menu\n");
-            return 1;
-        }
+    if (!settle_at_menus(nodes, 60)) {
+        std::fprintf(stderr, "the nodes did not all reach the realm menu\n");
+        return 1;
     }
-    // Let every node settle after its arrival announcements.
+    // A last announcement may still be on its way.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    for (Node& node : nodes) {
-        drain(node);
+    if (!settle_at_menus(nodes, 30)) {
+        std::fprintf(stderr, "the nodes did not all come back to the realm menu\n");
+        return 1;
     }
     std::vector<long long> before;
     for (const Node& node : nodes) {
