@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -135,8 +136,8 @@ double baseline_percent(double seconds) {
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 30;
-    char pattern[] = "/tmp/kelvora-idle-XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-idle-XXXXXX").string();
+    const std::string root = mkdtemp(pattern.data());
     const std::string lord_dir = root + "/lord";
     const std::string door_dir = root + "/door";
     const std::string make = kBuild + "/lordhost make " + lord_dir + " --nodes " +

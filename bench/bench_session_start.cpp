@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -101,8 +102,8 @@ T median(std::vector<T> values) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
-    char pattern[] = "/tmp/kelvora-bench-XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-bench-XXXXXX").string();
+    const std::string root = mkdtemp(pattern.data());
     const std::string lord_dir = root + "/lord";
     const std::string door_dir = root + "/door";
     const std::string make = kBuild + "/lordhost make " + lord_dir + " >/dev/null && " + kBuild +
