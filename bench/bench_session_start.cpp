@@ -102,7 +102,8 @@ T median(std::vector<T> values) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kelvora-bench-XXXXXX").string();
     const std::string root = mkdtemp(pattern.data());
     const std::string lord_dir = root + "/lord";
     const std::string door_dir = root + "/door";

@@ -20,10 +20,10 @@ constexpr unsigned DIS_INFOFILE = 0x0001; // do not read a drop file; the progra
 constexpr int OD_DROPFILE_PROGRAM = 9;
 
 // od_edit_str flags.
-constexpr unsigned EDIT_FLAG_EDIT_STRING = 0x0004; // start from the buffer's text
+constexpr unsigned EDIT_FLAG_EDIT_STRING = 0x0004;  // start from the buffer's text
 constexpr unsigned EDIT_FLAG_ALLOW_CANCEL = 0x0020; // Esc cancels and restores the text
-constexpr unsigned EDIT_FLAG_AUTO_ENTER = 0x0080;  // accepted by itself when full
-constexpr unsigned EDIT_FLAG_AUTO_DELETE = 0x0100; // the first typed key clears the field
+constexpr unsigned EDIT_FLAG_AUTO_ENTER = 0x0080;   // accepted by itself when full
+constexpr unsigned EDIT_FLAG_AUTO_DELETE = 0x0100;  // the first typed key clears the field
 
 // od_edit_str results.
 enum OdEditResult : int {
@@ -66,49 +66,50 @@ enum class OdSerialMethod { fossil, internal };
 // The toolkit's control record, fields named for their roles.
 struct OdControl {
     // Identity.
-    char program_name[40];       // the program's title; the module name in presence files
-    char user_location[26];      // shown after the caller's name (kept; no status line here)
+    char program_name[40];  // the program's title; the module name in presence files
+    char user_location[26]; // shown after the caller's name (kept; no status line here)
     // The caller.
-    char user_name[36];          // "first last" or "first"
-    char user_handle[36];        // alias
-    bool user_ansi;              // ANSI graphics
-    bool user_avatar;            // AVATAR graphics
-    bool user_rip;               // RIP graphics
-    int user_timelimit;          // minutes left; counts down in real time after od_init
-    long baud;                   // 0 = local session
-    int port;                    // serial port number (kept for the host; no serial I/O here)
-    unsigned port_address;       // serial port address override
-    int port_irq;                // serial interrupt line override
+    char user_name[36];    // "first last" or "first"
+    char user_handle[36];  // alias
+    bool user_ansi;        // ANSI graphics
+    bool user_avatar;      // AVATAR graphics
+    bool user_rip;         // RIP graphics
+    int user_timelimit;    // minutes left; counts down in real time after od_init
+    long baud;             // 0 = local session
+    int port;              // serial port number (kept for the host; no serial I/O here)
+    unsigned port_address; // serial port address override
+    int port_irq;          // serial interrupt line override
     OdSerialMethod serial_method;
-    int node;                    // this node's number
+    int node; // this node's number
     // Files.
-    char info_path[128];         // drop-file directory: the host game's directory, ending in '/'
-    char config_file[128];       // configuration file the toolkit reads at od_init
-    char logfile_name[128];      // the log file
-    bool config_support;         // read config_file at od_init
-    bool log_support;            // keep a log
-    bool logging_disabled;       // set by the DisableLogging keyword
+    char info_path[128];    // drop-file directory: the host game's directory, ending in '/'
+    char config_file[128];  // configuration file the toolkit reads at od_init
+    char logfile_name[128]; // the log file
+    bool config_support;    // read config_file at od_init
+    bool log_support;       // keep a log
+    bool logging_disabled;  // set by the DisableLogging keyword
     // Callbacks.
     void (*config_function)(char* keyword, char* value); // every configuration line
-    void (*before_exit)();       // runs exactly once on every way out
+    void (*before_exit)();                               // runs exactly once on every way out
     void (*no_dropfile_function)(); // supplies the caller's data when no drop file is read
     // Behaviour.
     int dropfile_type;
     unsigned disable_flags;
-    bool multiple_personality;   // status line styles (no effect: there is no local console)
-    char status_help[80];        // status line help text (no effect)
-    bool page_pausing;           // the toolkit's own "continue?" prompt between screens
-    bool rip_reset_on_clear;     // reset RIP text windows on a clear screen
-    bool colour_codes;           // od_printf interprets colour names
-    char colour_char;            // the colour-code character, normally '`'
-    unsigned char box_chars[8];  // upper-left, top, upper-right, left, lower-left, lower-right, bottom, right
-    bool local_mode;             // the sysop's own session (config editor)
-    OdCharSet char_set;          // what goes on the wire
-    int inactivity_timeout;      // seconds without a key before the session ends; 0 = off
+    bool multiple_personality; // status line styles (no effect: there is no local console)
+    char status_help[80];      // status line help text (no effect)
+    bool page_pausing;         // the toolkit's own "continue?" prompt between screens
+    bool rip_reset_on_clear;   // reset RIP text windows on a clear screen
+    bool colour_codes;         // od_printf interprets colour names
+    char colour_char;          // the colour-code character, normally '`'
+    unsigned char
+        box_chars[8]; // upper-left, top, upper-right, left, lower-left, lower-right, bottom, right
+    bool local_mode;  // the sysop's own session (config editor)
+    OdCharSet char_set;     // what goes on the wire
+    int inactivity_timeout; // seconds without a key before the session ends; 0 = off
     char sysop_name[40];
     char system_name[40];
     // State.
-    int od_error;                // last error code
+    int od_error; // last error code
 };
 
 extern OdControl od_control;

@@ -20,13 +20,13 @@
 #include "igm_sdk/npcs/death.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/prompts.h"
+#include "igm_sdk/screen/timing.h"
 #include "igm_sdk/session/node_info.h"
 #include "igm_sdk/session/session_start.h"
 #include "igm_sdk/session/temp_files.h"
 #include "igm_sdk/store/file_names.h"
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
-#include "igm_sdk/screen/timing.h"
 #include "platform/paths.h"
 #include "platform/share_open.h"
 
@@ -261,11 +261,11 @@ void find_courier() {
 }
 
 constexpr RealmKey kRealmKeys[] = {
-    {'C', open_inventory, false},     {'H', enter_arena, false},
-    {'I', show_information, true},    {'L', show_players_list, true},
-    {'O', list_on_line, true},        {'T', send_telegram, false},
-    {'V', show_map, true},            {'S', find_courier, false},
-    {'Y', show_own_warrior, false},   {kSecretKey, show_secret, false},
+    {'C', open_inventory, false},   {'H', enter_arena, false},
+    {'I', show_information, true},  {'L', show_players_list, true},
+    {'O', list_on_line, true},      {'T', send_telegram, false},
+    {'V', show_map, true},          {'S', find_courier, false},
+    {'Y', show_own_warrior, false}, {kSecretKey, show_secret, false},
 };
 
 // The realm's places that open with later parts of the realm; until then the

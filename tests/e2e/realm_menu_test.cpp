@@ -106,7 +106,8 @@ TEST_F(RealmMenuTest, HiddenUninstalledSiblingsStillAnswerTheirKeys) {
     EXPECT_NE(screen.find("V)iew the map of Kelvora"), std::string::npos);
 
     ASSERT_TRUE(realm.age(realm.lord_file("PLAYER.DAT")));
-    EXPECT_TRUE(press(*visit, "3", "The Hollowmere Woods is not installed")) << visit->screen_text();
+    EXPECT_TRUE(press(*visit, "3", "The Hollowmere Woods is not installed"))
+        << visit->screen_text();
     EXPECT_FALSE(realm.still_aged(realm.lord_file("PLAYER.DAT"))) << "the record was not saved";
     visit->send(" ");
     EXPECT_TRUE(back_at_menu(*visit));

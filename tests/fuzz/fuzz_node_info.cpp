@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NodeInfoLines lines;
     read_node_info_lines(file, &lines);
     std::fclose(file);
-    const char* texts[] = {lines.rip,       lines.fairy,      lines.alias,
-                           lines.first_name, lines.last_name, lines.com_method,
-                           lines.status_line, lines.clean_mode};
+    const char* texts[] = {lines.rip,       lines.fairy,      lines.alias,       lines.first_name,
+                           lines.last_name, lines.com_method, lines.status_line, lines.clean_mode};
     for (const char* text : texts) {
         (void)std::strlen(text);
     }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/store/warrior.h"
-#include "door/od.h"
 
 using namespace kelvora;
 

@@ -16,14 +16,14 @@ extern LordInfo lord;         // the host's node information
 extern RosterEntry* list;     // the roster, empty until built
 
 // Identity and paths.
-extern char executable[15];   // "KELVORA.EXE"
-extern char description[81];  // the title in the host's module list
-extern uint8_t thisigm;       // this module's number in the series
-extern char doorpath[128];    // the program's data directory, ending in '/'
-extern char node[5];          // this node's number as text
-extern char configfile[128];  // KELVORA.CFG beside the program
-extern uint8_t majorbbs;      // 1 on a Major BBS host
-extern char filename[256];    // scratch paths
+extern char executable[15];  // "KELVORA.EXE"
+extern char description[81]; // the title in the host's module list
+extern uint8_t thisigm;      // this module's number in the series
+extern char doorpath[128];   // the program's data directory, ending in '/'
+extern char node[5];         // this node's number as text
+extern char configfile[128]; // KELVORA.CFG beside the program
+extern uint8_t majorbbs;     // 1 on a Major BBS host
+extern char filename[256];   // scratch paths
 extern char tempfile[256];
 
 // Configuration and session settings.

@@ -12,8 +12,8 @@
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/dice.h"
 #include "igm_sdk/screen/prompts.h"
-#include "igm_sdk/store/warrior.h"
 #include "igm_sdk/screen/timing.h"
+#include "igm_sdk/store/warrior.h"
 
 namespace kelvora {
 

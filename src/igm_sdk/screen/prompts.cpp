@@ -87,8 +87,7 @@ unsigned char GetMenu() {
     return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(key)));
 }
 
-unsigned char PromptBox(const char* line1_text, const char* line2_text, const char* keys,
-                        int low) {
+unsigned char PromptBox(const char* line1_text, const char* line2_text, const char* keys, int low) {
     const bool any = strcasecmp(keys, "ANY") == 0;
     unsigned char key = 0;
     if (graphics_terminal()) {
@@ -116,8 +115,8 @@ unsigned char PromptBox(const char* line1_text, const char* line2_text, const ch
     return key;
 }
 
-void PromptString(const char* question, char* buffer, int max_length, int low_char,
-                  int high_char, int low) {
+void PromptString(const char* question, char* buffer, int max_length, int low_char, int high_char,
+                  int low) {
     const auto min_char = static_cast<unsigned char>(low_char);
     const auto max_char = static_cast<unsigned char>(high_char);
     if (graphics_terminal()) {

@@ -11,10 +11,9 @@ void pause();
 // queue every third pass and checking the caller is alive on every pass.
 unsigned char GetMenu();
 // Two lines and one of keys ("ANY" for any key). low 1 puts the box at rows 20-23.
-unsigned char PromptBox(const char* line1_text, const char* line2_text, const char* keys,
-                        int low);
+unsigned char PromptBox(const char* line1_text, const char* line2_text, const char* keys, int low);
 // A question and one line of input into buffer.
-void PromptString(const char* question, char* buffer, int max_length, int low_char,
-                  int high_char, int low);
+void PromptString(const char* question, char* buffer, int max_length, int low_char, int high_char,
+                  int low);
 
 } // namespace kelvora

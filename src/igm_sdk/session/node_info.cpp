@@ -138,21 +138,50 @@ void read_node_info_lines(FILE* file, NodeInfoLines* lines) {
         }
         lines->has_line[number] = true;
         switch (number) {
-        case 1: lines->account = number_of(text); break;
-        case 2: lines->graphics = number_of(text); break;
-        case 3: copy_text(lines->rip, sizeof lines->rip, text); break;
-        case 4: copy_text(lines->fairy, sizeof lines->fairy, text); break;
-        case 5: lines->minutes = number_of(text); break;
-        case 6: copy_text(lines->alias, sizeof lines->alias, text); break;
-        case 7: copy_text(lines->first_name, sizeof lines->first_name, text); break;
-        case 8: copy_text(lines->last_name, sizeof lines->last_name, text); break;
-        case 9: lines->port_digit = text[0]; break;
-        case 10: lines->port_rate = number_of(text); break;
-        case 11: lines->locked_rate = number_of(text); break;
-        case 12: copy_text(lines->com_method, sizeof lines->com_method, text); break;
-        case 13: copy_text(lines->status_line, sizeof lines->status_line, text); break;
-        case 14: copy_text(lines->clean_mode, sizeof lines->clean_mode, text); break;
-        default: break;
+        case 1:
+            lines->account = number_of(text);
+            break;
+        case 2:
+            lines->graphics = number_of(text);
+            break;
+        case 3:
+            copy_text(lines->rip, sizeof lines->rip, text);
+            break;
+        case 4:
+            copy_text(lines->fairy, sizeof lines->fairy, text);
+            break;
+        case 5:
+            lines->minutes = number_of(text);
+            break;
+        case 6:
+            copy_text(lines->alias, sizeof lines->alias, text);
+            break;
+        case 7:
+            copy_text(lines->first_name, sizeof lines->first_name, text);
+            break;
+        case 8:
+            copy_text(lines->last_name, sizeof lines->last_name, text);
+            break;
+        case 9:
+            lines->port_digit = text[0];
+            break;
+        case 10:
+            lines->port_rate = number_of(text);
+            break;
+        case 11:
+            lines->locked_rate = number_of(text);
+            break;
+        case 12:
+            copy_text(lines->com_method, sizeof lines->com_method, text);
+            break;
+        case 13:
+            copy_text(lines->status_line, sizeof lines->status_line, text);
+            break;
+        case 14:
+            copy_text(lines->clean_mode, sizeof lines->clean_mode, text);
+            break;
+        default:
+            break;
         }
     }
 }

@@ -13,11 +13,11 @@
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/hub/courier.h"
 #include "igm_sdk/screen/art.h"
+#include "igm_sdk/screen/timing.h"
 #include "igm_sdk/session/exit_handler.h"
 #include "igm_sdk/session/node_info.h"
 #include "igm_sdk/store/roster.h"
 #include "igm_sdk/store/warrior.h"
-#include "igm_sdk/screen/timing.h"
 #include "platform/random15.h"
 
 namespace kelvora {

@@ -14,7 +14,7 @@ namespace kelvora {
 
 namespace {
 
-constexpr const char* kNodeFileStems[] = {"ZUL_IGMS", "INCHAT",  "CHAT",    "CHATTEMP",
+constexpr const char* kNodeFileStems[] = {"ZUL_IGMS", "INCHAT",  "CHAT",  "CHATTEMP",
                                           "ACTION",   "ACTTEMP", "INROOM"};
 
 void remove_if_present(const std::string& path) {

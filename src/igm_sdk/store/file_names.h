@@ -10,9 +10,9 @@ namespace kelvora {
 // The host directory: the toolkit's drop-file directory ("" = current directory).
 std::string host_directory();
 
-std::string host_file(const char* name);                  // e.g. "PLAYER.DAT"
+std::string host_file(const char* name);                             // e.g. "PLAYER.DAT"
 std::string host_node_file(const char* stem, const char* node_text); // INFO.<n>
-std::string data_file(const char* name);                  // doorpath + name
+std::string data_file(const char* name);                             // doorpath + name
 
 // Per-node files in doorpath: stem "ACTION", "ACTTEMP", "CHAT", "INCHAT",
 // "ZUL_IGMS", "INROOM", with this node's text or another node's number.

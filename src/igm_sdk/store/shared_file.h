@@ -16,8 +16,8 @@ constexpr int kOpenText = 0x02;
 constexpr int kOpenAppend = 0x04; // every write goes to the end of the file
 
 // gopen types.
-constexpr int kSharedRead = 1;  // read; others may read, not write
-constexpr int kExclusive = 16;  // read and write; nobody else
+constexpr int kSharedRead = 1; // read; others may read, not write
+constexpr int kExclusive = 16; // read and write; nobody else
 
 // Opens path (creating it empty when missing) with the sharing of type and wraps
 // it in a stream ("rb" for kSharedRead, "r+b" otherwise; appends go to the end).

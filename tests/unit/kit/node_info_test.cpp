@@ -23,9 +23,9 @@ using namespace kelvora;
 namespace {
 
 struct Info {
-    std::string lines[15] = {"",         "0",          "3",      "RIP NO",  "FAIRY NO",
-                             "60",       "Lancelot",   "Ann",    "Smith",   "1",
-                             "19200",    "0",          "FOSSIL", "Status!", "CLEAN MODE OFF"};
+    std::string lines[15] = {"",      "0",        "3",      "RIP NO",  "FAIRY NO",
+                             "60",    "Lancelot", "Ann",    "Smith",   "1",
+                             "19200", "0",        "FOSSIL", "Status!", "CLEAN MODE OFF"};
     std::string text() const {
         std::string out;
         for (int i = 1; i <= 14; ++i) {
