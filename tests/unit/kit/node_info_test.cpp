@@ -15,6 +15,7 @@
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/session/node_info.h"
+#include "igm_sdk/store/record_codec.h"
 #include "kelvora/kelvora.h"
 #include "unit/platform/temp_dir.h"
 
@@ -134,5 +135,74 @@ TEST_F(NodeInfoTest, WrittenBackWithTheSessionsState) {
     WriteLordInfo();
     EXPECT_EQ(read_file("INFO.1").substr(0, 10), "0\n5\nRIP YE");
 }
+
+// A session start over a whole host directory: what reaches the toolkit.
+struct StartCase {
+    const char* name;
+    const char* graphics;
+    const char* rip;
+    char port_digit;
+    const char* port_rate;
+    const char* locked_rate;
+    uint8_t major_bbs;
+    long baud;
+    bool ansi, rip_on;
+    const char* written_graphics;
+    const char* written_rip;
+};
+
+class SessionStartTest : public NodeInfoTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(SessionStartTest, NodeInformationReachesTheToolkit) {
+    const StartCase& c = GetParam();
+    PlayerRecord rec = {};
+    std::snprintf(rec.name, sizeof rec.name, "`2Ann");
+    std::snprintf(rec.real_name, sizeof rec.real_name, "Ann Smith");
+    uint8_t bytes[kHostRecordSize];
+    encode_host_record(rec, bytes);
+    write_file("PLAYER.DAT", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    Info info;
+    info.lines[2] = c.graphics;
+    info.lines[3] = c.rip;
+    info.lines[9] = std::string(1, c.port_digit);
+    info.lines[10] = c.port_rate;
+    info.lines[11] = c.locked_rate;
+    write_file("INFO.1", info.text());
+    majorbbs = c.major_bbs;
+    od_control.user_ansi = od_control.user_rip = false;
+
+    lordinfo();
+    EXPECT_EQ(od_control.baud, c.baud) << c.name;
+    EXPECT_EQ(od_control.user_ansi, c.ansi) << c.name;
+    EXPECT_EQ(od_control.user_rip, c.rip_on) << c.name;
+    EXPECT_STREQ(od_control.user_name, "Ann Smith");
+    EXPECT_STREQ(player.plain_name, "Ann");
+    EXPECT_EQ(read_lord, 1);
+    EXPECT_EQ(read_file("ZUL_IGMS.1").size(), 63u);
+
+    WriteLordInfo();
+    std::istringstream written(read_file("INFO.1"));
+    std::string line1, line2, line3;
+    std::getline(written, line1);
+    std::getline(written, line2);
+    std::getline(written, line3);
+    EXPECT_EQ(line2, c.written_graphics) << c.name;
+    EXPECT_EQ(line3, c.written_rip) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionStartTest,
+    ::testing::Values(
+        StartCase{"Remote", "3", "RIP NO", '1', "19200", "0", 0, 19200, true, false, "3", "RIP NO"},
+        StartCase{"LockedRate", "3", "RIP NO", '2', "2400", "38400", 0, 38400, true, false, "3",
+                  "RIP NO"},
+        StartCase{"PortZeroIsLocal", "3", "RIP NO", '0', "19200", "0", 0, 0, true, false, "3",
+                  "RIP NO"},
+        StartCase{"MajorBbsLocked", "1", "RIP NO", '1', "0", "19200", 1, 19200, false, false, "1",
+                  "RIP NO"},
+        StartCase{"NotMajorBbs", "1", "RIP NO", '1', "0", "19200", 0, 0, false, false, "1",
+                  "RIP NO"},
+        StartCase{"RipYes", "1", "rip yes", '1', "0", "0", 0, 0, true, true, "5", "RIP YES"}),
+    [](const ::testing::TestParamInfo<StartCase>& test_case) { return test_case.param.name; });
 
 } // namespace
