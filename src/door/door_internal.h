@@ -22,6 +22,9 @@ class Link {
     // Writes all bytes (telnet links double 0xFF). Errors mark the carrier lost.
     virtual void write(const unsigned char* buf, size_t size) = 0;
     virtual bool carrier() const = 0;
+    // False only when the link knows nothing has come in since the last read (it is
+    // told of input by a signal); true when something may have, or it cannot know.
+    virtual bool may_have_input() const { return true; }
     // Gives the terminal back in its original mode (around od_spawn and at exit).
     virtual void suspend() {}
     // Takes the terminal again after suspend.

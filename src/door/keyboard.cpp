@@ -25,11 +25,6 @@ KeyDecoder g_decoder;
 std::vector<int> g_decoded;
 int64_t g_last_key_ms = 0;
 bool g_carrier_lost = false;
-// When a wait on the link last ran to its end with nothing more to read. A look
-// at the link within kInputQuietNs of that is spared: an idle menu polls the link
-// once per clock tick, not twice.
-int64_t g_input_quiet_at_ns = INT64_MIN / 2;
-constexpr int64_t kInputQuietNs = 1000000;
 
 void keep_decoded() {
     if (g_decoded.empty()) {
@@ -80,10 +75,10 @@ bool door_take_input(int timeout_ms) {
     if (g_carrier_lost) {
         return false;
     }
-    if (timeout_ms == 0 && monotonic_ns() - g_input_quiet_at_ns < kInputQuietNs) {
-        return true; // a wait on the link has just ended with nothing to read
-    }
     Link* link = door_link();
+    if (timeout_ms == 0 && link != nullptr && !link->may_have_input()) {
+        return true; // nothing has come in since the last look
+    }
     if (link == nullptr) {
         // Nobody can type; a wait still must not spin.
         if (timeout_ms > 0) {
@@ -123,32 +118,21 @@ void door_reset_keyboard() {
     g_decoder.reset();
     g_carrier_lost = false;
     g_last_key_ms = 0;
-    g_input_quiet_at_ns = INT64_MIN / 2;
 }
 
 void od_wait_ticks(uint16_t ms) {
     door_flush();
     const int64_t deadline = mswait_deadline_ns(monotonic_ns(), ms);
     for (;;) {
-        const int64_t left = deadline - monotonic_ns();
-        if (left <= 0) {
-            return;
-        }
-        const size_t keys_before = g_keys.size();
-        const int timeout_ms = static_cast<int>((left + 999999) / 1000000);
-        if (!door_take_input(timeout_ms)) {
+        if (!door_take_input(0)) {
             return; // the carrier is gone: the kernel leads the session out
         }
         if (monotonic_ns() >= deadline) {
-            g_input_quiet_at_ns = monotonic_ns();
             return;
         }
-        if (g_keys.size() == keys_before) {
-            // The link answered early with nothing (a signal, or a link that never
-            // waits): sleep out the rest without looking again.
-            sleep_until_ns(deadline);
-            return;
-        }
+        // Input, a hang-up or a termination request ends the sleep early; the
+        // loop takes the input and sleeps on to the boundary.
+        sleep_until_ns(deadline);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -69,6 +70,43 @@ void guard_tty_mode() {
     }
 }
 
+// Input is announced by SIGIO, so an idle session need not look at the link on
+// every clock tick; a look at least once a second covers any notice that went
+// astray (an end of input on some kinds of descriptor sends none).
+volatile sig_atomic_t g_input_signalled = 1;
+constexpr int64_t kLookAtLeastEveryNs = 1000000000;
+
+void on_input_signal(int) {
+    g_input_signalled = 1;
+}
+
+int64_t coarse_now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Asks the kernel to signal this process when fd has input. False when the
+// descriptor cannot do that; the link then looks every time it is asked.
+bool signal_on_input(int fd, bool on) {
+    static bool handler_installed = false;
+    if (on && !handler_installed) {
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        action.sa_handler = on_input_signal;
+        action.sa_flags = SA_RESTART; // other waits carry on; sleeps end, as they should
+        if (sigaction(SIGIO, &action, nullptr) != 0) {
+            return false;
+        }
+        handler_installed = true;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (on && fcntl(fd, F_SETOWN, getpid()) != 0)) {
+        return false;
+    }
+    return fcntl(fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC) == 0;
+}
+
 class StdioLink : public Link {
   public:
     StdioLink(int input, int output, bool telnet) : in_(input), out_(output), telnet_(telnet) {
@@ -76,8 +114,8 @@ class StdioLink : public Link {
             tty_ = true;
             g_tty_fd = in_;
             guard_tty_mode();
-            resume();
         }
+        resume();
     }
     ~StdioLink() override { suspend(); }
 
@@ -85,6 +123,9 @@ class StdioLink : public Link {
         if (!carrier_) {
             return -1;
         }
+        // Cleared before looking: input arriving from here on signals again.
+        g_input_signalled = 0;
+        last_look_ns_ = coarse_now_ns();
         pollfd wait{in_, POLLIN, 0};
         const int ready = poll(&wait, 1, timeout_ms);
         if (ready < 0) {
@@ -99,6 +140,9 @@ class StdioLink : public Link {
         const ssize_t got = ::read(in_, buf, static_cast<size_t>(size));
         if (got == 0) {
             return lose();
+        }
+        if (got == size) {
+            g_input_signalled = 1; // the buffer filled up: more may be waiting
         }
         if (got < 0) {
             return errno == EINTR || errno == EAGAIN ? 0 : lose();
@@ -142,13 +186,27 @@ class StdioLink : public Link {
 
     bool carrier() const override { return carrier_; }
 
+    bool may_have_input() const override {
+        return !signalled_input_ || g_input_signalled ||
+               coarse_now_ns() - last_look_ns_ >= kLookAtLeastEveryNs;
+    }
+
     void suspend() override {
+        // A child program, or the host after us, gets the descriptor as it came.
+        if (signalled_input_) {
+            signal_on_input(in_, false);
+            signalled_input_ = false;
+        }
         if (tty_) {
             restore_tty();
         }
     }
 
     void resume() override {
+        if (!signalled_input_ && carrier_) {
+            signalled_input_ = signal_on_input(in_, true);
+            g_input_signalled = 1; // whatever came meanwhile is looked at once
+        }
         if (!tty_ || g_raw_active) {
             return;
         }
@@ -177,6 +235,8 @@ class StdioLink : public Link {
     bool telnet_;
     bool tty_ = false;
     bool carrier_ = true;
+    bool signalled_input_ = false;
+    int64_t last_look_ns_ = 0;
     TelnetFilter filter_;
 };
 
