@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "args.h"
 #include "commands.h"
@@ -37,8 +39,8 @@ std::string own_build_dir() {
 int command_demo(const std::vector<std::string>& words) {
     Args args;
     std::string error;
-    if (!parse_args(words, {}, {}, args, error) || args.positional.size() > 1) {
-        std::fprintf(stderr, "%s%susage: lordhost demo [<dir>]\n", error.c_str(),
+    if (!parse_args(words, {}, {"--plain"}, args, error) || args.positional.size() > 1) {
+        std::fprintf(stderr, "%s%susage: lordhost demo [<dir>] [--plain]\n", error.c_str(),
                      error.empty() ? "" : "\n");
         return 2;
     }
@@ -63,7 +65,11 @@ int command_demo(const std::vector<std::string>& words) {
     }
     // The host writes the node information afresh before every module it starts.
     std::optional<PlayerRecord> caller = read_host_record(lord_dir, 0);
-    if (!caller || !write_info_file(lord_dir, 1, 0, *caller)) {
+    // A terminal without ANSI (or --plain) plays as the host's plain callers do.
+    const char* term = std::getenv("TERM");
+    const bool ansi =
+        args.switches.count("--plain") == 0 && term != nullptr && std::strcmp(term, "dumb") != 0;
+    if (!caller || !write_info_file(lord_dir, 1, 0, *caller, ansi)) {
         std::fprintf(stderr, "lordhost: cannot prepare node 1 in %s\n", lord_dir.c_str());
         return 1;
     }

@@ -180,7 +180,8 @@ int run_visit(const std::string& lord_dir, const std::string& door_dir, const st
         return 1;
     }
     const Snapshot after = take_snapshot(lord_dir, door_dir, node, before.account);
-    if (isatty(STDOUT_FILENO)) {
+    const char* term = std::getenv("TERM");
+    if (isatty(STDOUT_FILENO) && term != nullptr && std::strcmp(term, "dumb") != 0) {
         // Back in the host: its own screen, as LORD draws one on return.
         std::printf("\x1b[0m\x1b[2J\x1b[H");
     }

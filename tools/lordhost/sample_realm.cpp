@@ -144,7 +144,8 @@ PlayerRecord sample_warrior(int account) {
     return rec;
 }
 
-bool write_info_file(const std::string& lord_dir, int node, int account, const PlayerRecord& rec) {
+bool write_info_file(const std::string& lord_dir, int node, int account, const PlayerRecord& rec,
+                     bool ansi) {
     const std::string real_name = rec.real_name;
     const std::string alias = plain_text(rec.name);
     char status[128];
@@ -153,7 +154,7 @@ bool write_info_file(const std::string& lord_dir, int node, int account, const P
     std::string text;
     const std::string lines[] = {
         std::to_string(account),
-        "3",
+        ansi ? "3" : "1",
         "RIP NO",
         "FAIRY NO",
         "60",

@@ -19,6 +19,7 @@ bool make_lord_dir(const std::string& lord_dir, int players, int nodes);
 
 // Writes INFO.<node> in lord_dir for rec's caller at account, as the host does
 // before it starts a module: graphics 3, 60 minutes, a local session.
-bool write_info_file(const std::string& lord_dir, int node, int account, const PlayerRecord& rec);
+bool write_info_file(const std::string& lord_dir, int node, int account, const PlayerRecord& rec,
+                     bool ansi = true);
 
 } // namespace kelvora::lordhost
