@@ -357,7 +357,16 @@ void Announce(const char* text1, const char* text2, const char* text3, int16_t t
 }
 
 void ProcessIGMAction(int in_arena) {
-    const std::string queue = node_file("ACTION", node);
+    // Looked at on every poll of an idle menu: the path is built once for the
+    // directory and node in force.
+    static std::string queue_dir;
+    static std::string queue_node;
+    static std::string queue;
+    if (queue_dir != doorpath || queue_node != node) {
+        queue_dir = doorpath;
+        queue_node = node;
+        queue = node_file("ACTION", node);
+    }
     if (!file_exists(queue.c_str())) {
         od_set_attrib(kDarkGreen);
         return;
