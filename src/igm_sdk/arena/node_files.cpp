@@ -201,12 +201,18 @@ bool hit_points_low() {
     return divisor != 0 && player.hit_points < player.hit_max / divisor;
 }
 
+// The warning as one line with the question after it, as the arena and plain
+// callers see it.
+void warn_in_one_line() {
+    od_printf(kWarningLine, player.hit_points, player.hit_max);
+    if (ask_quick_heal()) {
+        QuickHeal();
+    }
+}
+
 void warn_low_hit_points(int in_arena) {
     if (in_arena == 1) {
-        od_printf(kWarningLine, player.hit_points, player.hit_max);
-        if (ask_quick_heal()) {
-            QuickHeal();
-        }
+        warn_in_one_line();
     } else if (graphics_terminal()) {
         OdWindow* window = od_window_create(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom,
                                             "Warning", 0x02, 0x0A, 0x02, 0);
@@ -225,10 +231,7 @@ void warn_low_hit_points(int in_arena) {
     } else {
         od_save_screen(screen);
         g_clr_scr();
-        od_printf(kWarningLine, player.hit_points, player.hit_max);
-        if (ask_quick_heal()) {
-            QuickHeal();
-        }
+        warn_in_one_line();
         od_restore_screen(screen);
     }
 }
