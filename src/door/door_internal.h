@@ -25,6 +25,9 @@ class Link {
     // False only when the link knows nothing has come in since the last read (it is
     // told of input by a signal); true when something may have, or it cannot know.
     virtual bool may_have_input() const { return true; }
+    // True when input is announced (may_have_input can say false): a wait may
+    // then sleep through until it is told of a key.
+    virtual bool announces_input() const { return false; }
     // Gives the terminal back in its original mode (around od_spawn and at exit).
     virtual void suspend() {}
     // Takes the terminal again after suspend.

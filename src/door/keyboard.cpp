@@ -19,6 +19,8 @@ constexpr size_t kKeyBufferMax = 1024;
 // Longest sleep of one round of a key wait: the kernel's clocks are looked at
 // at least this often.
 constexpr int kWaitRoundMs = 500;
+// The most mswait periods one sleep of od_wait_ticks_until_key covers.
+constexpr int kMostJoinedWaits = 8;
 
 std::deque<int> g_keys;
 KeyDecoder g_decoder;
@@ -66,6 +68,37 @@ int next_event(bool wait) {
             return 0;
         }
         door_take_input(round_timeout_ms());
+    }
+}
+
+// Sleeps to the end of up to `waits` mswait periods in one sleep; a key (or a lone
+// Esc yet to be settled) cuts it to the end of the period it came in. Each
+// period ends on the boundary a fresh mswait at its start would have chosen.
+int wait_ticks(uint16_t ms, int waits) {
+    door_flush();
+    int64_t ends[kMostJoinedWaits];
+    const int count = waits < 1 ? 1 : waits > kMostJoinedWaits ? kMostJoinedWaits : waits;
+    ends[0] = mswait_deadline_ns(monotonic_ns(), ms);
+    for (int i = 1; i < count; ++i) {
+        ends[i] = mswait_deadline_ns(ends[i - 1], ms);
+    }
+    int last = count - 1;
+    for (;;) {
+        if (!door_take_input(0)) {
+            return last + 1; // the carrier is gone: the kernel leads the session out
+        }
+        const int64_t now = monotonic_ns();
+        if (!g_keys.empty() || g_decoder.pending()) {
+            while (last > 0 && ends[last - 1] > now) {
+                --last;
+            }
+        }
+        if (now >= ends[last]) {
+            return last + 1;
+        }
+        // Input, a hang-up or a termination request ends the sleep early; the
+        // loop takes the input and sleeps on to the boundary.
+        sleep_until_ns(ends[last]);
     }
 }
 
@@ -121,19 +154,12 @@ void door_reset_keyboard() {
 }
 
 void od_wait_ticks(uint16_t ms) {
-    door_flush();
-    const int64_t deadline = mswait_deadline_ns(monotonic_ns(), ms);
-    for (;;) {
-        if (!door_take_input(0)) {
-            return; // the carrier is gone: the kernel leads the session out
-        }
-        if (monotonic_ns() >= deadline) {
-            return;
-        }
-        // Input, a hang-up or a termination request ends the sleep early; the
-        // loop takes the input and sleeps on to the boundary.
-        sleep_until_ns(deadline);
-    }
+    wait_ticks(ms, 1);
+}
+
+int od_wait_ticks_until_key(uint16_t ms, int waits) {
+    const Link* link = door_link();
+    return wait_ticks(ms, link != nullptr && link->announces_input() ? waits : 1);
 }
 
 int od_get_input(bool wait) {

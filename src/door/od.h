@@ -193,8 +193,12 @@ int od_popup_menu(const char* title, const char* text, int left, int top, int le
 // keys are passed over.
 int od_get_key(bool wait);
 // Waits like mswait (T + 1 boundaries of the 18.2 Hz clock) while taking what the
-// caller types into the key buffer, so an idle menu looks at the link once per tick.
+// caller types into the key buffer.
 void od_wait_ticks(uint16_t ms);
+// Up to `waits` (at most 8) such waits back to back in one sleep, ending with the
+// wait in which a key came; returns how many were spent. Where the link does not
+// announce its input, a key could only be seen by looking, so one wait is spent.
+int od_wait_ticks_until_key(uint16_t ms, int waits);
 // The next key event: a character 1..255 or an OdKey code; 0 when none.
 int od_get_input(bool wait);
 // Waits for a key that matches one of keys without regard to case; returns the

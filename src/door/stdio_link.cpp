@@ -191,6 +191,8 @@ class StdioLink : public Link {
                coarse_now_ns() - last_look_ns_ >= kLookAtLeastEveryNs;
     }
 
+    bool announces_input() const override { return signalled_input_; }
+
     void suspend() override {
         // A child program, or the host after us, gets the descriptor as it came.
         if (signalled_input_) {

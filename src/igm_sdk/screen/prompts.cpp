@@ -1,7 +1,7 @@
 // The pause, the menu key reader and the two boxed prompts. GetMenu is where a
 // caller idling at a menu still receives what other nodes send: it keeps taking
-// this node's queue and checking for death while it waits, sleeping to the next
-// clock tick between polls.
+// this node's queue and checking for death while it waits, and sleeps between
+// polls, woken by a key.
 #include "igm_sdk/screen/prompts.h"
 
 #include <strings.h>
@@ -56,6 +56,26 @@ OdWindow* open_prompt_window(const char* title, const char* first_line, int low)
     return window;
 }
 
+// The passes between two polls of the queue.
+constexpr unsigned kPollEvery = 3;
+
+// Sleeps through up to `passes` passes of the menu reader, each a wait of
+// polltime and the courtesy to the multitasker; returns the passes spent. A pass
+// that neither polls the queue nor finds a key has nothing new to look at, so
+// such passes share one sleep that a key ends with its own pass. A Windows
+// courtesy is a wait of its own, so there every pass sleeps by itself.
+unsigned wait_passes(unsigned passes) {
+    const auto ms = static_cast<uint16_t>(polltime);
+    if (time_op == kMultitaskerWindows) {
+        od_wait_ticks(ms);
+        give_time_back();
+        return 1;
+    }
+    const int spent = od_wait_ticks_until_key(ms, static_cast<int>(passes));
+    give_time_back();
+    return static_cast<unsigned>(spent);
+}
+
 } // namespace
 
 void pause() {
@@ -74,14 +94,13 @@ unsigned char GetMenu() {
         ProcessIGMAction(0);
         Alive();
     } else {
-        for (unsigned pass = 0; key == 0; ++pass) {
+        for (unsigned pass = 0; key == 0;) {
             key = od_get_key(false);
-            if (pass % 3 == 0) {
+            if (pass % kPollEvery == 0) {
                 ProcessIGMAction(0);
             }
             Alive();
-            od_wait_ticks(static_cast<uint16_t>(polltime));
-            give_time_back();
+            pass += wait_passes(key == 0 ? kPollEvery - pass % kPollEvery : 1);
         }
     }
     return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(key)));

@@ -33,6 +33,12 @@ TEST_F(Keyboard, NoWaitWithNothingTyped) {
     EXPECT_EQ(od_get_key(false), 0);
 }
 
+// Nothing tells of input on this link, so waits are not joined: a key could sit
+// unseen through all of them.
+TEST_F(Keyboard, WaitsAreNotJoinedWhereInputIsNotAnnounced) {
+    EXPECT_EQ(od_wait_ticks_until_key(50, 3), 1);
+}
+
 TEST_F(Keyboard, LoneEscArrivesOnceTheWaitIsOver) {
     memory_link_type("\x1b");
     EXPECT_EQ(od_get_key(true), 27);

@@ -9,9 +9,12 @@
 #include <string>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
+#include "door/od.h"
 #include "door/runtime.h"
+#include "platform/clock_ticks.h"
 
 namespace {
 
@@ -125,6 +128,36 @@ TEST_F(PtyOnStdin, KeysArriveUnbufferedAndHangUpIsALostCarrier) {
     unsigned char buf[8];
     EXPECT_EQ(link->read(buf, sizeof buf, 1000), -1);
     EXPECT_FALSE(link->carrier());
+}
+
+// The link announces its input, so joined waits sleep through until a key comes,
+// and then end with the wait it came in.
+TEST_F(PtyOnStdin, JoinedWaitsEndWithTheWaitInWhichAKeyCame) {
+    door_reset_keyboard();
+    door_install_link(door_make_stdio_link());
+    ASSERT_TRUE(door_link()->announces_input());
+
+    const int64_t start = tick_count();
+    EXPECT_EQ(od_wait_ticks_until_key(50, 3), 3); // nothing typed: all three, each a tick
+    EXPECT_GE(tick_count(), start + 3);
+
+    ASSERT_EQ(write(master_, "k", 1), 1);
+    sleep_milliseconds(20);
+    EXPECT_EQ(od_wait_ticks_until_key(50, 3), 1); // typed before: the first wait is the last
+    EXPECT_EQ(od_get_key(false), 'k');
+
+    std::thread typist([this] {
+        sleep_milliseconds(70);
+        EXPECT_EQ(write(master_, "j", 1), 1);
+    });
+    const int spent = od_wait_ticks_until_key(50, 8);
+    typist.join();
+    EXPECT_GE(spent, 2);
+    EXPECT_LT(spent, 8);
+    EXPECT_EQ(od_get_key(false), 'j');
+
+    door_install_link(nullptr);
+    door_reset_keyboard();
 }
 
 } // namespace
