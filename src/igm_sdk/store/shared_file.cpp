@@ -93,7 +93,10 @@ void rewrite_mode_for_missing_file(const char* path, char* mode) {
 FILE* gopen(const char* path, int flags, int type) {
     const bool shared_read = type == kSharedRead;
     // O_TRUNC is never asked for: every type opens the file as it stands.
-    int open_flags = O_CREAT | (shared_read ? O_RDONLY : O_RDWR);
+    int open_flags = shared_read ? O_RDONLY : O_RDWR;
+    if ((flags & kOpenExisting) == 0) {
+        open_flags |= O_CREAT;
+    }
     if ((flags & kOpenAppend) != 0) {
         open_flags |= O_APPEND;
     }

@@ -14,6 +14,9 @@ namespace kelvora {
 constexpr int kOpenBinary = 0x01;
 constexpr int kOpenText = 0x02;
 constexpr int kOpenAppend = 0x04; // every write goes to the end of the file
+// A missing file is not created: nullptr at once, without a message. For files
+// another node may remove at any moment, where a created empty file would be a ghost.
+constexpr int kOpenExisting = 0x08;
 
 // gopen types.
 constexpr int kSharedRead = 1; // read; others may read, not write

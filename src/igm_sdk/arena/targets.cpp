@@ -1,0 +1,330 @@
+// Handles, targets and the on-line list, all read from the presence files of the
+// other nodes (ZUL_IGMS.<n>, INCHAT.<n>) and from a freshly built roster. Those
+// files come and go as callers arrive and leave, so each is read in one short
+// open-read-close and one that is gone by then counts as absent.
+#include "igm_sdk/arena/targets.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door/od.h"
+#include "igm_sdk/arena/node_files.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/screen/art.h"
+#include "igm_sdk/screen/prompts.h"
+#include "igm_sdk/store/file_names.h"
+#include "igm_sdk/store/record_codec.h"
+#include "igm_sdk/store/roster.h"
+#include "igm_sdk/store/shared_file.h"
+#include "igm_sdk/store/warrior.h"
+#include "platform/share_open.h"
+
+namespace kelvora {
+
+namespace {
+
+constexpr size_t kHandleSize = 21; // INCHAT.<n>: a NUL-terminated handle
+static_assert(sizeof(PlayerRecord::plain_name) == kHandleSize, "a handle is shown as a name");
+constexpr int kLinesPerPage = 18;
+constexpr int kRuleLength = 79;
+constexpr int kLineDrawingHorizontal = 0xC4;
+
+constexpr const char* kOfferHandle = "`Dark green`Do you mean `bright green`%s `dark "
+                                     "green`(`bright green`Y`dark green`/`bright green`n`dark "
+                                     "green`) ?\n\r";
+constexpr const char* kOfferName = "`Dark green`Do you mean `bright green`%s`dark green` "
+                                   "(`bright green`Y`dark green`/`bright green`n`dark green`) "
+                                   "?\n\r";
+constexpr const char* kInvalidNode = "`Bright Red`%s is an Invalid Node Number!  `dark "
+                                     "green`List on-line players for valid nodes.\n\r";
+constexpr const char* kInvalidName = "`Bright Red`%s is an Invalid Name!  `dark green`List "
+                                     "on-line players for valid nodes.\n\r";
+
+void report_open_failure(const std::string& path) {
+    od_printf("`Bright Red`ERROR OPENING %s\n\r", path.c_str());
+    char entry[320];
+    std::snprintf(entry, sizeof entry, "ERROR Opening: %s", path.c_str());
+    od_log_write(entry);
+}
+
+// Up to size bytes of another node's file, 0 when it is absent. The open never
+// creates the file: one that vanished after the existence test (its caller left)
+// must not come back as an empty ghost that makes the node look occupied.
+size_t read_node_file(const std::string& path, uint8_t* bytes, size_t size) {
+    if (!file_exists(path.c_str())) {
+        return 0;
+    }
+    FILE* stream = gopen(path.c_str(), kOpenBinary | kOpenExisting, kSharedRead);
+    if (stream == nullptr) {
+        if (file_exists(path.c_str())) {
+            report_open_failure(path); // held past the retries, or unreadable
+        }
+        return 0;
+    }
+    const size_t got = std::fread(bytes, 1, size, stream);
+    std::fclose(stream);
+    return got;
+}
+
+// Node i's presence. False when nobody is there; a record cut short (a writer
+// that has created the file but not yet written it) counts as nobody too.
+bool read_presence(int i, PresenceRecord& presence) {
+    uint8_t bytes[kPresenceRecordSize];
+    if (read_node_file(node_file("ZUL_IGMS", i), bytes, sizeof bytes) != sizeof bytes) {
+        return false;
+    }
+    decode_presence_record(bytes, presence);
+    return true;
+}
+
+// Node i's arena handle into handle (kHandleSize bytes). False when node i's
+// caller is not in the arena.
+bool read_handle(int i, char* handle) {
+    uint8_t bytes[kHandleSize] = {};
+    if (read_node_file(node_file("INCHAT", i), bytes, sizeof bytes) == 0) {
+        return false;
+    }
+    std::memcpy(handle, bytes, kHandleSize);
+    handle[kHandleSize - 1] = '\0';
+    return true;
+}
+
+bool same_name(const char* a, const char* b) {
+    return strcasecmp(a, b) == 0;
+}
+
+// Offers name for the answer; any reply but N takes it. The reply is not echoed.
+bool offer_taken(const char* format, const char* name) {
+    od_printf(format, name);
+    return od_get_answer("YN\r") != 'N';
+}
+
+// The node a node number names, or 0 when no node could carry it.
+int node_of_number(const char* text) {
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (errno != 0 || value < 1 || value > INT16_MAX) {
+        return 0;
+    }
+    return static_cast<int>(value);
+}
+
+int resolve_node_number(const char* answer, int arena) {
+    const int n = node_of_number(answer);
+    PresenceRecord presence;
+    if (n == 0 || !read_presence(n, presence)) {
+        od_printf(kInvalidNode, answer);
+        return -1;
+    }
+    GetPlayerInfo(&opponent, presence.account, kSourceCallers);
+    opponent_node = static_cast<int16_t>(n);
+    if (arena == 0) {
+        return 0;
+    }
+    char handle[kHandleSize];
+    if (!read_handle(n, handle)) {
+        od_printf(kInvalidNode, answer);
+        return -1;
+    }
+    std::memcpy(opponent.plain_name, handle, kHandleSize);
+    return 0;
+}
+
+// The first non-player warrior of the roster the answer names.
+int resolve_non_player(const char* answer) {
+    GetPlayersList(1);
+    for (const RosterEntry* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->is_npc != 1) {
+            continue;
+        }
+        if (same_name(entry->name, answer) ||
+            (g_strstr(entry->name, answer) && offer_taken(kOfferName, entry->name))) {
+            GetPlayerInfo(&opponent, entry->account, kSourceNpcs);
+            opponent_node = kNonPlayerTarget;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// Callers inside the arena by handle, then the non-player warriors by name.
+int resolve_arena_name(const char* answer) {
+    for (int i = 1; i <= nodes; ++i) {
+        char handle[kHandleSize];
+        if (!read_handle(i, handle)) {
+            continue;
+        }
+        const bool candidate = same_name(handle, answer) ||
+                               (g_strstr(handle, answer) && offer_taken(kOfferHandle, handle));
+        PresenceRecord presence;
+        if (!candidate || !read_presence(i, presence)) {
+            continue;
+        }
+        GetPlayerInfo(&opponent, presence.account, kSourceCallers);
+        std::memcpy(opponent.plain_name, handle, kHandleSize);
+        opponent_node = static_cast<int16_t>(i);
+        return 0;
+    }
+    if (resolve_non_player(answer) == 0) {
+        return 0;
+    }
+    od_printf(kInvalidName, answer);
+    return -1;
+}
+
+// Callers inside any of the series' modules, by warrior name.
+int resolve_module_name(const char* answer) {
+    for (int i = 1; i <= nodes; ++i) {
+        PresenceRecord presence;
+        if (!read_presence(i, presence)) {
+            continue;
+        }
+        if (same_name(presence.plain_name, answer) ||
+            (g_strstr(presence.plain_name, answer) &&
+             offer_taken(kOfferName, presence.plain_name))) {
+            GetPlayerInfo(&opponent, presence.account, kSourceCallers);
+            opponent_node = static_cast<int16_t>(i);
+            return 0;
+        }
+    }
+    od_printf(kInvalidName, answer);
+    return -1;
+}
+
+// IBM line drawing for ANSI and AVATAR callers, dashes for the rest.
+void print_rule() {
+    od_printf("`dark green`");
+    const bool line_drawing = od_control.user_ansi || od_control.user_avatar;
+    od_repeat(line_drawing ? kLineDrawingHorizontal : '-', kRuleLength);
+    od_printf("\n\r");
+}
+
+void next_page(const char* head) {
+    pause();
+    g_clr_scr();
+    od_printf("%s", head);
+    print_rule();
+}
+
+void list_node(int i) {
+    PresenceRecord presence;
+    if (!read_presence(i, presence)) {
+        od_printf("     `Dark Green`Node `Bright Green`%3d`Dark Green` : `Bright Red`Nobody\n\r",
+                  i);
+        return;
+    }
+    od_printf("     `Dark Green`Node `Bright green`%3d`Dark Green` : `Bright Green`%s `Dark "
+              "Green`at`Bright Green` %s\n\r",
+              i, presence.plain_name, presence.module_name);
+    char handle[kHandleSize];
+    if (read_handle(i, handle)) {
+        od_printf("                 `Dark Green`(In the Arena as `Bright Green`%s`Dark Green`)\n\r",
+                  handle);
+    }
+}
+
+// True when GetPlayerInfo filled the record: a filled name is always terminated,
+// and the record starts out with none.
+bool record_was_read(const PlayerRecord& record) {
+    return std::memchr(record.name, '\0', sizeof record.name) != nullptr;
+}
+
+} // namespace
+
+bool is_node_number(const char* text) {
+    const char* digits = text[0] == '-' ? text + 1 : text;
+    if (digits[0] < '1' || digits[0] > '9') {
+        return false; // empty, a leading zero, or not a digit
+    }
+    for (const char* at = digits; *at != '\0'; ++at) {
+        if (!std::isdigit(static_cast<unsigned char>(*at))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CheckHandle(const char* handle) {
+    if (is_node_number(handle)) {
+        od_printf("\n\r`Dark Green`You can not use handles that are numbers!\n\r");
+        return -1;
+    }
+    if (same_name(handle, player.plain_name)) {
+        return 0;
+    }
+    // This node's own INCHAT counts too: re-taking one's handle names one's node.
+    for (int i = 1; i <= nodes; ++i) {
+        char taken[kHandleSize];
+        if (read_handle(i, taken) && same_name(taken, handle)) {
+            od_printf("\n\r`bright green`%s`dark green` is already in use on node`bright green` "
+                      "%d`dark green`.\n\r",
+                      handle, i);
+            return -1;
+        }
+    }
+    GetPlayersList(1);
+    for (const RosterEntry* entry = list; entry != nullptr; entry = entry->next) {
+        if (!same_name(entry->name, handle)) {
+            continue;
+        }
+        if (entry->is_npc == 1) {
+            od_printf("`bright green`%s`dark green` is already in use by a `magenta`Kelvoran`dark "
+                      "green`.\n\r",
+                      handle);
+        } else {
+            od_printf("`bright green`%s`dark green` is already in use by a player.\n\r", handle);
+        }
+        return -1;
+    }
+    return 0;
+}
+
+int CheckInput(const char* answer, int arena) {
+    if (is_node_number(answer)) {
+        return resolve_node_number(answer, arena);
+    }
+    return arena == 1 ? resolve_arena_name(answer) : resolve_module_name(answer);
+}
+
+void ListOnLine() {
+    od_save_screen(screen);
+    g_clr_scr();
+    od_printf("`Bright white`List of Players and NPCs On-line : \n\r");
+    print_rule();
+    for (int i = 1; i <= nodes; ++i) {
+        list_node(i);
+        if (i % kLinesPerPage == 0) {
+            next_page("`Bright Green`List of Players On-line: \n\r");
+        }
+    }
+
+    GetPlayersList(1);
+    int count = nodes + 1;
+    for (const RosterEntry* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->is_npc != 1) {
+            continue;
+        }
+        PlayerRecord record;
+        std::memset(&record, 0xFF, sizeof record);
+        if (GetPlayerInfo(&record, entry->account, kSourceNpcs) == 0 && record_was_read(record) &&
+            record.dead != 5) {
+            od_printf("     `Bright green`Kelvoran`Dark Green` : `Bright Green`%s `Dark Green`at "
+                      "`magenta`Kelvora's Arena of Warriors`dark green`.\n\r",
+                      record.plain_name);
+        }
+        // The dead take their place in the count all the same.
+        ++count;
+        if (count % kLinesPerPage == 0) {
+            next_page("`bright white`List of Players On-line.\n\r");
+        }
+    }
+}
+
+} // namespace kelvora
