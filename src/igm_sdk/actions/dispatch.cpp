@@ -35,7 +35,7 @@ struct SystemKind {
 };
 
 void set_text(char* buffer, const char* text) {
-    std::snprintf(buffer, kTextSlotSize, "%s", text);
+    std::snprintf(buffer, kComposedTextSize, "%s", text);
 }
 
 // The local caller's last attacked or challenged warrior.

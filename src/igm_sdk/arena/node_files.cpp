@@ -109,11 +109,37 @@ bool graphics_terminal() {
     return od_control.user_ansi || od_control.user_avatar || od_control.user_rip;
 }
 
-// A text into a 120-byte slot: at most 119 characters, NUL filler after them.
+// A text into a 120-byte slot: at most 119 characters, NUL filler after them. A
+// longer text is cut so that it keeps its closing line end and never stops
+// inside a back-quoted colour name, either of which would spoil the receiving
+// screen.
 void fill_slot(char* slot, const char* text) {
     std::memset(slot, 0, kTextSlotSize);
-    if (text != nullptr) {
-        std::memcpy(slot, text, strnlen(text, kTextSlotSize - 1));
+    if (text == nullptr) {
+        return;
+    }
+    constexpr size_t kRoom = kTextSlotSize - 1;
+    const size_t length = strnlen(text, kComposedTextSize);
+    if (length <= kRoom) {
+        std::memcpy(slot, text, length);
+        return;
+    }
+    const bool ends_line = text[length - 2] == '\n' && text[length - 1] == '\r';
+    size_t keep = ends_line ? kRoom - 2 : kRoom;
+    size_t open_code = keep;
+    bool in_code = false;
+    for (size_t i = 0; i < keep; ++i) {
+        if (text[i] == '`') {
+            in_code = !in_code;
+            open_code = i;
+        }
+    }
+    if (in_code) {
+        keep = open_code;
+    }
+    std::memcpy(slot, text, keep);
+    if (ends_line) {
+        std::memcpy(slot + keep, "\n\r", 2);
     }
 }
 

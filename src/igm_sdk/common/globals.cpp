@@ -34,8 +34,8 @@ uint8_t attacked = 0;
 int16_t echo = 0;
 int16_t opponent_node = 0;
 char opp_name[21];
-char line1[kTextSlotSize], line2[kTextSlotSize], line3[kTextSlotSize];
-char act1[kTextSlotSize], act2[kTextSlotSize], act3[kTextSlotSize];
+char line1[kComposedTextSize], line2[kComposedTextSize], line3[kComposedTextSize];
+char act1[kComposedTextSize], act2[kComposedTextSize], act3[kComposedTextSize];
 SpellSlot spell[3];
 TreasureRecord current_treasure;
 

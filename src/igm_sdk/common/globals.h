@@ -43,8 +43,8 @@ extern uint8_t attacked;
 extern int16_t echo;
 extern int16_t opponent_node;
 extern char opp_name[21];
-extern char line1[kTextSlotSize], line2[kTextSlotSize], line3[kTextSlotSize];
-extern char act1[kTextSlotSize], act2[kTextSlotSize], act3[kTextSlotSize];
+extern char line1[kComposedTextSize], line2[kComposedTextSize], line3[kComposedTextSize];
+extern char act1[kComposedTextSize], act2[kComposedTextSize], act3[kComposedTextSize];
 extern SpellSlot spell[3];
 extern TreasureRecord current_treasure;
 

@@ -11,6 +11,9 @@ namespace kelvora {
 constexpr int kInventorySlots = 20;
 constexpr int kDescriptionLines = 6;
 constexpr int kTextSlotSize = 120; // a text that crosses between nodes, NUL included
+// Room to compose such a text before it is fitted into its slot, so a long name
+// cannot cut off its line end.
+constexpr int kComposedTextSize = 256;
 
 // One warrior: a caller, another caller, or a non-player warrior. Texts are
 // NUL-terminated; the sizes are the stored sizes plus one.

@@ -265,6 +265,31 @@ TEST_F(NodeFilesTest, AnnounceToOneNodeOrToANonPlayerWarrior) {
     EXPECT_STREQ(reinterpret_cast<const char*>(file.data() + 240), "z");
 }
 
+// A text too long for its slot keeps its line end, and is never cut inside a
+// colour name; the same fitting holds for the texts of an action record.
+TEST_F(NodeFilesTest, LongTextsKeepTheirLineEndAndWholeColourNames) {
+    touch("INCHAT.3");
+    const std::string words(150, 'w');
+    const std::string coloured = std::string(110, 'c') + "`bright green`tail.\n\r";
+    Announce((words + "\n\r").c_str(), coloured.c_str(), "short\n\r", 3, 0);
+    const Bytes file = read_file("CHAT.3");
+    ASSERT_EQ(file.size(), 360u);
+    auto slot = [&](int i) {
+        return std::string(reinterpret_cast<const char*>(file.data() + 120 * i));
+    };
+    EXPECT_EQ(slot(0), std::string(117, 'w') + "\n\r");
+    EXPECT_EQ(slot(1), std::string(110, 'c') + "\n\r");
+    EXPECT_EQ(slot(2), "short\n\r");
+
+    touch("ZUL_IGMS.3");
+    IGMAction((words + "\n\r").c_str(), "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0);
+    const Bytes queue = read_file("ACTION.3");
+    ASSERT_GE(queue.size(), kActionRecordSize);
+    ActionRecord record;
+    decode_action_record(queue.data(), record);
+    EXPECT_EQ(std::string(record.text1), std::string(117, 'w') + "\n\r");
+}
+
 // --- Taking chat lines --------------------------------------------------------------
 
 TEST_F(NodeFilesTest, ChatLinesAreTakenInOrderAndTheFileRemoved) {
