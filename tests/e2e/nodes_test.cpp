@@ -28,12 +28,7 @@ constexpr const char* kDeparture = "Sir Galahad has departed Kelvora's Arena of 
 // Node 1 holds account 0 (Sir Galahad), node 2 account 1 (Lady Rowena).
 class NodesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(realm.ready()) << realm.setup_log();
-        // No non-player warriors: the first visit would announce a whole new band
-        // to every node, each notice a window of its own in front of these visits.
-        std::ofstream(realm.door_file("KELVORA.CFG"), std::ios::app) << "Total_NPCs 0\n";
-    }
+    void SetUp() override { ASSERT_TRUE(realm.ready()) << realm.setup_log(); }
 
     // Starts node's visit and waits for the realm menu.
     std::unique_ptr<PtySession> arrive(int node) {

@@ -161,9 +161,15 @@ RealmFixture::RealmFixture(RealmOptions options) : options_(options) {
     root_ = pattern + "/";
     lord_dir_ = root_ + "lord/";
     door_dir_ = root_ + "door/";
-    std::vector<std::string> door_args = {
-        "door",   door_dir_, KELVORA_BUILD_DIR, "--nodes", std::to_string(options_.nodes),
-        "--lord", lord_dir_};
+    std::vector<std::string> door_args = {"door",
+                                          door_dir_,
+                                          KELVORA_BUILD_DIR,
+                                          "--nodes",
+                                          std::to_string(options_.nodes),
+                                          "--npcs",
+                                          std::to_string(options_.npcs),
+                                          "--lord",
+                                          lord_dir_};
     if (options_.utf8) {
         door_args.push_back("--utf8");
     }

@@ -33,6 +33,9 @@ struct RealmOptions {
     // false: the program's default CP437 wire, as a BBS client reads it; true:
     // "CharSet UTF8" in KELVORA.CFG.
     bool utf8 = false;
+    // The Total_NPCs line. None by default: the first visit would announce a
+    // whole new band to every node, each notice a window in front of the test.
+    int npcs = 0;
 };
 
 // A warrior as the files hold it: PLAYER.DAT, and PLAYERS.INV when it has a

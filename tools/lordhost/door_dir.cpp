@@ -44,7 +44,7 @@ std::string config_text(const DoorSettings& settings) {
     text += "SystemName Kelvora Test Board\n";
     text += "BBSDir " + settings.lord_dir + "\n";
     text += "Nodes " + std::to_string(settings.nodes) + "\n";
-    text += "Total_NPCs 10\n";
+    text += "Total_NPCs " + std::to_string(settings.npcs) + "\n";
     text += ";DisableLogging\n";
     text += ";FALSE\n";
     text += "ShowUninstalled TRUE\n";
@@ -105,12 +105,13 @@ int command_door(const std::vector<std::string>& words) {
     Args args;
     std::string error;
     DoorSettings settings;
-    if (!parse_args(words, {"--nodes", "--lord"}, {"--utf8"}, args, error) ||
+    if (!parse_args(words, {"--nodes", "--npcs", "--lord"}, {"--utf8"}, args, error) ||
         !option_number(args, "--nodes", 1, 1, 9999, settings.nodes, error) ||
+        !option_number(args, "--npcs", 10, 0, 127, settings.npcs, error) ||
         args.positional.size() != 2) {
         std::fprintf(stderr,
-                     "%s%susage: lordhost door <door-dir> <build-dir> [--nodes N] [--utf8] "
-                     "[--lord <lord-dir>]\n",
+                     "%s%susage: lordhost door <door-dir> <build-dir> [--nodes N] [--npcs N] "
+                     "[--utf8] [--lord <lord-dir>]\n",
                      error.c_str(), error.empty() ? "" : "\n");
         return 2;
     }

@@ -11,6 +11,7 @@ struct DoorSettings {
     std::string build_dir; // ending in '/'; holds the built program and its data
     std::string lord_dir;  // ending in '/'; the BBSDir line
     int nodes = 1;
+    int npcs = 10;            // the Total_NPCs line
     bool utf8 = false;        // adds "CharSet UTF8"
     bool keep_config = false; // an existing KELVORA.CFG is left as it is
 };

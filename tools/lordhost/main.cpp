@@ -16,7 +16,7 @@ struct Command {
 const Command kCommands[] = {
     {"make", kelvora::lordhost::command_make, "make <lord-dir> [--players N] [--nodes N]"},
     {"door", kelvora::lordhost::command_door,
-     "door <door-dir> <build-dir> [--nodes N] [--utf8] [--lord <lord-dir>]"},
+     "door <door-dir> <build-dir> [--nodes N] [--npcs N] [--utf8] [--lord <lord-dir>]"},
     {"run", kelvora::lordhost::command_run, "run <lord-dir> <door-dir> <node>"},
     {"show", kelvora::lordhost::command_show, "show <lord-dir> <account> [<door-dir>]"},
     {"demo", kelvora::lordhost::command_demo, "demo [<dir>] [--plain]"},
