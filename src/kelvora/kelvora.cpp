@@ -13,11 +13,15 @@
 #include <string>
 
 #include "door/od.h"
+#include "igm_sdk/arena/arena.h"
 #include "igm_sdk/arena/node_files.h"
+#include "igm_sdk/arena/targets.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/hub/courier.h"
 #include "igm_sdk/hub/player_screens.h"
+#include "igm_sdk/hub/telegram.h"
 #include "igm_sdk/npcs/death.h"
+#include "igm_sdk/npcs/population.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/prompts.h"
 #include "igm_sdk/screen/timing.h"
@@ -242,10 +246,13 @@ struct RealmKey {
     bool pause_after;
 };
 
-void open_inventory();
-void enter_arena();
-void list_on_line();
-void send_telegram();
+// The pack opens with a later part of the realm; until then the menu says so
+// rather than doing nothing.
+void open_inventory() {
+    g_clr_scr();
+    od_printf("`dark green`Your pack `bright green`is not open yet.\n\r\n\r");
+    pause();
+}
 
 void show_information() {
     Information();
@@ -261,33 +268,12 @@ void find_courier() {
 }
 
 constexpr RealmKey kRealmKeys[] = {
-    {'C', open_inventory, false},   {'H', enter_arena, false},
+    {'C', open_inventory, false},   {'H', IGMArena, false},
     {'I', show_information, true},  {'L', show_players_list, true},
-    {'O', list_on_line, true},      {'T', send_telegram, false},
+    {'O', ListOnLine, true},        {'T', SendTelegram, false},
     {'V', show_map, true},          {'S', find_courier, false},
     {'Y', show_own_warrior, false}, {kSecretKey, show_secret, false},
 };
-
-// The realm's places that open with later parts of the realm; until then the
-// menu says so rather than doing nothing.
-void not_open_yet(const char* place) {
-    g_clr_scr();
-    od_printf("`dark green`%s `bright green`is not open yet.\n\r\n\r", place);
-    pause();
-}
-void open_inventory() {
-    not_open_yet("Your pack");
-}
-void enter_arena() {
-    not_open_yet("The Arena of Warriors");
-}
-void list_on_line() {
-    g_clr_scr();
-    od_printf("`dark green`The on-line list `bright green`is not open yet.\n\r\n\r");
-}
-void send_telegram() {
-    not_open_yet("The telegraph");
-}
 
 void answer_back_test() {
     od_printf("`cyan`Beginning test for correct Terminal Setup.  Please do NOT touch the "
@@ -496,6 +482,7 @@ int kelvora_main(int argc, char** argv) {
 
     RemoveTempFiles();
     InitLord(1);
+    InitNPC();
     exit_on_death = 1;
     answer_back_test();
     g_clr_scr();

@@ -20,27 +20,8 @@ namespace kelvora {
 
 namespace {
 
-constexpr uint8_t kMultitaskerDesqview = 5;
-constexpr uint8_t kMultitaskerWindows = 6;
-constexpr uint8_t kMultitaskerOs2 = 7;
-
 bool graphics_terminal() {
     return od_control.user_ansi || od_control.user_rip;
-}
-
-// The courtesy call to the configured multitasker after each poll.
-void give_time_back() {
-    switch (time_op) {
-    case kMultitaskerOs2:
-    case kMultitaskerDesqview:
-        release_time_slice();
-        break;
-    case kMultitaskerWindows:
-        mswait(0);
-        break;
-    default:
-        break;
-    }
 }
 
 // The window of both prompts (rows 10-13, or 20-23 when low) with its first line
@@ -66,7 +47,7 @@ constexpr unsigned kPollEvery = 3;
 // courtesy is a wait of its own, so there every pass sleeps by itself.
 unsigned wait_passes(unsigned passes) {
     const auto ms = static_cast<uint16_t>(polltime);
-    if (time_op == kMultitaskerWindows) {
+    if (time_waits_of_its_own()) {
         od_wait_ticks(ms);
         give_time_back();
         return 1;

@@ -10,4 +10,10 @@ namespace kelvora {
 // checked), then waits ms in whole ticks of the 18.2 Hz clock.
 void mswait(uint16_t ms);
 
+// The courtesy to the multitasker named by time_op after a poll: a time-slice
+// release for OS/2 and DESQview, a further mswait(0) for Windows, nothing else.
+void give_time_back();
+// Whether that courtesy is a wait of its own (Windows).
+bool time_waits_of_its_own();
+
 } // namespace kelvora
