@@ -189,34 +189,6 @@ int callers_in_arena() {
     return count;
 }
 
-// Shows this node's chat lines, pausing after every twenty shown. The file is
-// taken whole first, so no sender waits on a caller reading a long burst.
-void show_chat_lines() {
-    std::vector<ChatSlot> slots;
-    if (!take_chat_lines(slots)) {
-        return;
-    }
-    int shown = 0;
-    for (const ChatSlot& slot : slots) {
-        if (shown == kLinesBeforePause) {
-            od_printf("%s", slot.data());
-            pause();
-            od_printf("\n\r");
-            shown = 0;
-        } else if (slot[0] != '\0') {
-            od_printf("%s", slot.data());
-            ++shown;
-        }
-    }
-    if (graphics_terminal()) {
-        od_disp_emu("\x1b[s\x1b[H", true);
-        draw_status_bar("`dark green on white`");
-        od_printf("`green`\n\r");
-        od_disp_emu("\x1b[K\n\r", true);
-        od_disp_emu("\x1b[u", true);
-    }
-}
-
 void scroll_chat_area() {
     if (!graphics_terminal()) {
         return;
@@ -654,6 +626,34 @@ void one_pass(Visit& visit) {
 }
 
 } // namespace
+
+// The file is taken whole first, so no sender waits on a caller reading a long
+// burst.
+void show_chat_lines() {
+    std::vector<ChatSlot> slots;
+    if (!take_chat_lines(slots)) {
+        return;
+    }
+    int shown = 0;
+    for (const ChatSlot& slot : slots) {
+        if (shown == kLinesBeforePause) {
+            od_printf("%s", slot.data());
+            pause();
+            od_printf("\n\r");
+            shown = 0;
+        } else if (slot[0] != '\0') {
+            od_printf("%s", slot.data());
+            ++shown;
+        }
+    }
+    if (graphics_terminal()) {
+        od_disp_emu("\x1b[s\x1b[H", true);
+        draw_status_bar("`dark green on white`");
+        od_printf("`green`\n\r");
+        od_disp_emu("\x1b[K\n\r", true);
+        od_disp_emu("\x1b[u", true);
+    }
+}
 
 int check_action(const char* command) {
     for (const char* keyword : kUntargeted) {

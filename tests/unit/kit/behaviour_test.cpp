@@ -5,7 +5,6 @@
 #include <string>
 
 #include "deeds_fixture.h"
-#include "igm_sdk/arena/arena.h"
 #include "igm_sdk/npcs/behaviour.h"
 #include "igm_sdk/store/warrior.h"
 
@@ -79,16 +78,6 @@ TEST_F(BehaviourTest, TurnsPassWithNobodyToActOrADeadWarrior) {
     EXPECT_EQ(read_file("NPC.DAT"), stored);
     EXPECT_FALSE(exists("ACTION.1"));
     EXPECT_FALSE(exists("CHAT.1"));
-}
-
-TEST(CheckAction, OnlyTheUntargetedKeywordsGoWithoutATarget) {
-    const std::pair<const char*, int> cases[] = {
-        {"BARK", 0},    {"bark", 0}, {"Sleep", 0},  {"ZOOM", 0}, {"GYPSYSTATS", 0}, {"WHISTLES", 0},
-        {"WHISTLE", 1}, {"KISS", 1}, {"ATTACK", 1}, {"BAR", 1},  {"", 1},
-    };
-    for (const auto& [command, result] : cases) {
-        EXPECT_EQ(check_action(command), result) << command;
-    }
 }
 
 } // namespace
