@@ -416,13 +416,10 @@ void page(Visit& visit) {
     if (!visit.listed) {
         od_save_screen(screen);
     }
-    char title[64];
-    std::snprintf(title, sizeof title, "Personal Page to Node %d. Blank line to quit.", target);
-    char text_1[kTextSlotSize] = {};
-    char text_2[kTextSlotSize] = {};
-    char text_3[kTextSlotSize] = {};
-    GetChatLines(text_1, text_2, text_3, 0, visit.handle, title);
-    IGMAction(text_1, text_2, text_3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, target, 0, 0);
+    const ChatLines lines =
+        enter_lines_for_node("Personal Page to Node %d. Blank line to quit.", target, visit.handle);
+    IGMAction(lines.text[0], lines.text[1], lines.text[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+              target, 0, 0);
     od_restore_screen(screen);
     visit.listed = false;
 }
@@ -443,14 +440,10 @@ void whisper(Visit& visit) {
     if (!visit.listed) {
         od_save_screen(screen);
     }
-    char title[64];
-    std::snprintf(title, sizeof title, "Private Whisper to Node %d. Blank line to quit.", target);
-    char text_1[kTextSlotSize] = {};
-    char text_2[kTextSlotSize] = {};
-    char text_3[kTextSlotSize] = {};
-    GetChatLines(text_1, text_2, text_3, 0, visit.handle, title);
+    const ChatLines lines = enter_lines_for_node("Private Whisper to Node %d. Blank line to quit.",
+                                                 target, visit.handle);
     ChatAction(visit.handle, "WHISPER", target, 0, 0);
-    Announce(text_1, text_2, text_3, target, 0);
+    Announce(lines.text[0], lines.text[1], lines.text[2], target, 0);
     od_restore_screen(screen);
     visit.listed = false;
 }

@@ -90,4 +90,12 @@ void GetChatLines(char* line_1, char* line_2, char* line_3, char first_char,
     }
 }
 
+ChatLines enter_lines_for_node(const char* title_format, int target_node, const char* sender_name) {
+    char title[80];
+    std::snprintf(title, sizeof title, title_format, target_node);
+    ChatLines lines;
+    GetChatLines(lines.text[0], lines.text[1], lines.text[2], 0, sender_name, title);
+    return lines;
+}
+
 } // namespace kelvora

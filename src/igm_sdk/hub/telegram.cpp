@@ -5,8 +5,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
-
 #include "door/od.h"
 #include "igm_sdk/arena/chat_entry.h"
 #include "igm_sdk/arena/node_files.h"
@@ -47,15 +45,10 @@ void SendTelegram() {
             od_printf("\n\r");
             continue;
         }
-        char title[64];
-        std::snprintf(title, sizeof title, "Telegram to Node %d. Blank line to quit.",
-                      opponent_node);
-        char text_1[kTextSlotSize] = {};
-        char text_2[kTextSlotSize] = {};
-        char text_3[kTextSlotSize] = {};
-        GetChatLines(text_1, text_2, text_3, 0, player.plain_name, title);
-        IGMAction(text_1, text_2, text_3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, opponent_node, 0,
-                  0);
+        const ChatLines lines = enter_lines_for_node("Telegram to Node %d. Blank line to quit.",
+                                                     opponent_node, player.plain_name);
+        IGMAction(lines.text[0], lines.text[1], lines.text[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                  0, opponent_node, 0, 0);
         break;
     }
     if (listed) {
