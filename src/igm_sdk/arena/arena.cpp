@@ -574,6 +574,10 @@ bool enter(Visit& visit) {
     }
     od_printf("`Dark Green`Enter the handle you want to use in the arena : `Bright Green`");
     read_handle(visit);
+    if (visit.handle[0] == '\0') {
+        // Nobody could name, page or whisper to a caller without a handle.
+        std::snprintf(visit.handle, sizeof visit.handle, "%s", player.plain_name);
+    }
     if (CheckHandle(visit.handle) != 0) {
         std::snprintf(visit.handle, sizeof visit.handle, "%s", player.plain_name);
         od_printf("\n\r`Dark Green`You may change your handle with `bright green`/H`dark green` "
