@@ -4,11 +4,9 @@
 // arena, a telegram sent from the realm menu to a caller idling there, and a
 // whisper to a Kelvoran.
 //
-// The arena puts its status bar back with save cursor / restore cursor (CSI s,
-// CSI u), which BBS terminals know and libvterm does not: on the rendered screen
-// each arena line lands on the row of the one before. Lines shown in the arena
-// are therefore read from what the program printed, with its escape sequences
-// left out; screens and windows outside the arena are read from the screen.
+// Lines shown in the arena are mostly read from what the program printed, with its
+// escape sequences left out, so that a line is found even after the arena has
+// scrolled it away; screens and windows are read from the screen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

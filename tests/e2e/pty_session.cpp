@@ -150,14 +150,29 @@ void PtySession::feed(const char* bytes, size_t length) {
             }
         }
     }
-    if (utf8_) {
-        vterm_input_write(vterm_, bytes, length);
-        return;
+    // BBS terminals read CSI s and CSI u as save and restore cursor; libvterm
+    // takes CSI s for a margin setting, so they reach it as ESC 7 and ESC 8. A
+    // sequence split between two reads waits in held_.
+    std::string stream = held_ + std::string(bytes, length);
+    held_.clear();
+    if (stream.size() >= 1 && stream.back() == '\x1b') {
+        held_ = "\x1b";
+    } else if (stream.size() >= 2 && stream.compare(stream.size() - 2, 2, "\x1b[") == 0) {
+        held_ = "\x1b[";
     }
+    stream.resize(stream.size() - held_.size());
     std::string text;
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x80) {
+    for (size_t i = 0; i < stream.size(); ++i) {
+        if (stream.compare(i, 3, "\x1b[s") == 0 || stream.compare(i, 3, "\x1b[u") == 0) {
+            text += stream[i + 2] == 's' ? "\x1b"
+                                           "7"
+                                         : "\x1b"
+                                           "8";
+            i += 2;
+            continue;
+        }
+        const unsigned char byte = static_cast<unsigned char>(stream[i]);
+        if (!utf8_ && byte >= 0x80) {
             text += kCp437High[byte - 0x80];
         } else {
             text += static_cast<char>(byte);

@@ -98,6 +98,7 @@ class PtySession {
     int cols_ = 80;
     std::optional<int> exit_status_;
     std::string output_;
+    std::string held_; // the start of an escape sequence the next read completes
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
 };
