@@ -20,6 +20,7 @@
 #include "igm_sdk/hub/courier.h"
 #include "igm_sdk/hub/player_screens.h"
 #include "igm_sdk/hub/telegram.h"
+#include "igm_sdk/items/inventory.h"
 #include "igm_sdk/npcs/death.h"
 #include "igm_sdk/npcs/population.h"
 #include "igm_sdk/screen/art.h"
@@ -246,14 +247,6 @@ struct RealmKey {
     bool pause_after;
 };
 
-// The pack opens with a later part of the realm; until then the menu says so
-// rather than doing nothing.
-void open_inventory() {
-    g_clr_scr();
-    od_printf("`dark green`Your pack `bright green`is not open yet.\n\r\n\r");
-    pause();
-}
-
 void show_information() {
     Information();
 }
@@ -268,7 +261,7 @@ void find_courier() {
 }
 
 constexpr RealmKey kRealmKeys[] = {
-    {'C', open_inventory, false},   {'H', IGMArena, false},
+    {'C', DropInventory, false},    {'H', IGMArena, false},
     {'I', show_information, true},  {'L', show_players_list, true},
     {'O', ListOnLine, true},        {'T', SendTelegram, false},
     {'V', show_map, true},          {'S', find_courier, false},
