@@ -16,6 +16,7 @@
 #include "igm_sdk/arena/arena.h"
 #include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/arena/targets.h"
+#include "igm_sdk/config/editor.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/hub/courier.h"
 #include "igm_sdk/hub/player_screens.h"
@@ -449,10 +450,9 @@ int kelvora_main(int argc, char** argv) {
         std::exit(1);
     }
     if (equals_ignoring_case(argv[1], "config")) {
-        // The sysop's run: local, logged, no caller data.
-        od_control.local_mode = true;
+        // The sysop's run: the editor on the local console, logged, no caller data.
         od_control.log_support = true;
-        od_init();
+        Config();
         od_log_write("Configured IGMs");
         od_exit(0, false);
     }

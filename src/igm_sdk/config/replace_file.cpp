@@ -1,0 +1,93 @@
+// Whole-file replacement by a temporary file beside the target and a rename:
+// never a truncated or half-written file for the nodes that read it meanwhile.
+#include "igm_sdk/config/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace kelvora {
+
+namespace {
+
+// The file a symbolic link names; the path itself otherwise.
+std::string target_of(const std::string& path) {
+    struct stat info = {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) {
+            return resolved;
+        }
+    }
+    return path;
+}
+
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The mode a newly created file gets from open(2) with 0666.
+mode_t new_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool replace_file(const std::string& path, const char* data, size_t size) {
+    const std::string target = target_of(path);
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    struct stat old = {};
+    bool ok;
+    if (stat(target.c_str(), &old) == 0) {
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+        // Only a privileged editor can give the file back to its owner; anyone
+        // else owned it already or keeps it as theirs.
+        const bool owner_kept = fchown(fd, old.st_uid, old.st_gid) == 0;
+        (void)owner_kept;
+    } else {
+        ok = fchmod(fd, new_file_mode()) == 0;
+    }
+    ok = ok && write_all(fd, data, size) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself survives a crash once the directory is on disk.
+    const int dir = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+} // namespace kelvora

@@ -1,0 +1,74 @@
+// The sysop's run, `kelvora config`, on the local console: a setting changed and
+// saved, and the module installed into LORD's list and taken out again, with the
+// other modules' entries left as they were.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "pty_session.h"
+#include "realm_fixture.h"
+
+namespace kelvora::e2e {
+namespace {
+
+constexpr const char* kMenuTitle = "Configuration";
+constexpr const char* kOtherModule = "/games/other/other.exe *\r\nThe Other Module\r\n";
+
+class ConfigTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(realm.ready()) << realm.setup_log();
+        std::ofstream(realm.lord_file("3RDPARTY.DAT"), std::ios::binary) << kOtherModule;
+    }
+
+    std::unique_ptr<PtySession> start_config() {
+        PtyOptions options;
+        options.argv = {realm.program(), "config"};
+        options.env = {"TERM=ansi", "LANG=C.UTF-8"};
+        options.cwd = realm.door_dir();
+        auto console = std::make_unique<PtySession>(options);
+        EXPECT_TRUE(console->wait_for(kMenuTitle)) << console->screen_text();
+        return console;
+    }
+
+    // Quits the editor, answering the question to save with answer.
+    static std::optional<int> quit(PtySession& console, const char* answer) {
+        console.send("q");
+        EXPECT_TRUE(console.wait_for("Save any changes")) << console.screen_text();
+        console.send(answer);
+        return console.wait_exit(5s);
+    }
+
+    RealmFixture realm;
+};
+
+TEST_F(ConfigTest, ASettingIsSavedAndTheModuleInstalledThenUninstalled) {
+    auto console = start_config();
+    console->send("1");
+    ASSERT_TRUE(console->wait_for("SysOp")) << console->screen_text();
+    console->send("Lord Sysop\r");
+    ASSERT_TRUE(console->wait_for("SysOp Name: Lord Sysop")) << console->screen_text();
+    console->send("i");
+    ASSERT_TRUE(console->wait_for("has been installed!")) << console->screen_text();
+    console->send(" ");
+    EXPECT_EQ(quit(*console, "y"), 0);
+
+    const std::string config = read_file(realm.door_file("KELVORA.CFG")).value_or("");
+    EXPECT_NE(config.find("SysopName Lord Sysop\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("BBSDir " + realm.lord_dir() + "\n"), std::string::npos) << config;
+    const std::string modules = read_file(realm.lord_file("3RDPARTY.DAT")).value_or("");
+    EXPECT_EQ(modules.rfind(kOtherModule, 0), 0u) << modules; // kept, first
+    const std::string entry = realm.door_dir() + "kelvora * " + realm.lord_dir();
+    EXPECT_NE(modules.find(entry), std::string::npos) << modules;
+
+    console = start_config();
+    console->send("u");
+    ASSERT_TRUE(console->wait_for("has been uninstalled!")) << console->screen_text();
+    console->send(" ");
+    EXPECT_EQ(quit(*console, "y"), 0);
+    EXPECT_EQ(read_file(realm.lord_file("3RDPARTY.DAT")).value_or(""), kOtherModule);
+}
+
+} // namespace
+} // namespace kelvora::e2e
