@@ -8,10 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fstream>
+#include <iterator>
+
 #include "args.h"
 #include "commands.h"
 #include "door_dir.h"
 #include "host_files.h"
+#include "igm_sdk/store/record_codec.h"
+#include "igm_sdk/store/warrior.h"
 #include "run_visit.h"
 #include "sample_realm.h"
 
@@ -32,6 +37,37 @@ std::string own_build_dir() {
     exe[length] = '\0';
     std::string dir(exe);
     return dir.substr(0, dir.rfind('/') + 1);
+}
+
+// What the demo's caller carries on the first visit: two healing potions, a
+// charm, and the reagents of the two spells a level 7 warrior can try first.
+struct PackItem {
+    int16_t item;
+    int16_t count;
+};
+constexpr PackItem kDemoPack[] = {
+    {-6, 2}, {1, 2}, {-21, 2}, {-20, 2}, {-25, 2}, {-19, 1}, {-18, 2},
+};
+
+// Gives the caller of record 0 the demo's pack, unless the door directory holds
+// inventories already (a demo played before keeps what it has).
+bool fill_demo_pack(const std::string& door_dir, PlayerRecord caller) {
+    const std::string path = door_dir + "PLAYERS.INV";
+    if (access(path.c_str(), F_OK) == 0) {
+        return true;
+    }
+    reset_inventory(caller, "A lonely warrior.");
+    int slot = 0;
+    for (const PackItem& entry : kDemoPack) {
+        caller.items[slot] = entry.item;
+        caller.item_counts[slot] = entry.count;
+        ++slot;
+    }
+    uint8_t bytes[kInventoryRecordSize];
+    encode_inventory_record(caller, bytes);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    return static_cast<bool>(out);
 }
 
 } // namespace
@@ -69,7 +105,8 @@ int command_demo(const std::vector<std::string>& words) {
     const char* term = std::getenv("TERM");
     const bool ansi =
         args.switches.count("--plain") == 0 && term != nullptr && std::strcmp(term, "dumb") != 0;
-    if (!caller || !write_info_file(lord_dir, 1, 0, *caller, ansi)) {
+    if (!caller || !write_info_file(lord_dir, 1, 0, *caller, ansi) ||
+        !fill_demo_pack(door.door_dir, *caller)) {
         std::fprintf(stderr, "lordhost: cannot prepare node 1 in %s\n", lord_dir.c_str());
         return 1;
     }
