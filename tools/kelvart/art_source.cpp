@@ -1,6 +1,7 @@
 // Finding and reading the art sources: file names to topics and kinds, and the
 // SAUCE records art editors append.
 #include "art_source.h"
+#include "../common/tool_files.h"
 
 #include <strings.h>
 
@@ -37,15 +38,6 @@ bool kind_of_extension(const std::string& extension, ArtKind* kind) {
         }
     }
     return false;
-}
-
-bool read_file(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 } // namespace
@@ -90,7 +82,7 @@ bool read_art_sources(const std::string& directory, std::vector<ArtSource>* sour
             return false;
         }
         std::string bytes;
-        if (!read_file(source.path, &bytes)) {
+        if (!kelvora::tools::read_file(source.path, &bytes)) {
             *error = "cannot read " + source.path;
             return false;
         }

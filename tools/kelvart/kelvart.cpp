@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/tool_files.h"
 #include "art_source.h"
 #include "igm_sdk/screen/art_archive.h"
 #include "igm_sdk/screen/art_cipher.h"
@@ -66,22 +67,6 @@ bool compile_archive(const std::vector<ArtSource>& sources, ArtKind kind, std::s
     return true;
 }
 
-// Writes beside the target and renames, so a running door never reads half an
-// archive.
-bool write_file(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".new";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 int build(const std::string& source_dir, std::string out_dir) {
     std::vector<ArtSource> sources;
     std::string error;
@@ -99,7 +84,7 @@ int build(const std::string& source_dir, std::string out_dir) {
             return 1;
         }
         const std::string path = out_dir + archive.file;
-        if (!write_file(path, text)) {
+        if (!kelvora::tools::write_file(path, text)) {
             std::fprintf(stderr, "kelvart: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/tool_files.h"
 #include "catalogue_file.h"
 #include "catalogue_source.h"
 
@@ -16,31 +17,6 @@ namespace {
 
 const char kUsage[] = "usage: kelvcat build <catalogue-source> <TREASURE.DAT|SPECIAL.DAT>\n"
                       "       kelvcat list <TREASURE.DAT|SPECIAL.DAT>\n";
-
-bool read_file(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// Writes beside the target and renames, so a running door never reads half a
-// catalogue.
-bool write_file(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".new";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 std::string base_name(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -66,7 +42,7 @@ std::string where(const std::string& path, size_t line) {
 
 int build(const std::string& source, const std::string& output) {
     std::string text;
-    if (!read_file(source, &text)) {
+    if (!kelvora::tools::read_file(source, &text)) {
         std::fprintf(stderr, "kelvcat: cannot read %s\n", source.c_str());
         return 1;
     }
@@ -90,7 +66,7 @@ int build(const std::string& source, const std::string& output) {
                      base_name(output).c_str(), sign > 0 ? "1, 2, 3 ..." : "-1, -2, -3 ...");
         return 1;
     }
-    if (!write_file(output, kelvcat::encode_catalogue_file(catalogue.items))) {
+    if (!kelvora::tools::write_file(output, kelvcat::encode_catalogue_file(catalogue.items))) {
         std::fprintf(stderr, "kelvcat: cannot write %s\n", output.c_str());
         return 1;
     }
@@ -99,7 +75,7 @@ int build(const std::string& source, const std::string& output) {
 
 int list(const std::string& path) {
     std::string bytes;
-    if (!read_file(path, &bytes)) {
+    if (!kelvora::tools::read_file(path, &bytes)) {
         std::fprintf(stderr, "kelvcat: cannot read %s\n", path.c_str());
         return 1;
     }
