@@ -16,8 +16,8 @@
 #include "igm_sdk/arena/arena.h"
 #include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/arena/targets.h"
-#include "igm_sdk/config/editor.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/config/editor.h"
 #include "igm_sdk/hub/courier.h"
 #include "igm_sdk/hub/player_screens.h"
 #include "igm_sdk/hub/telegram.h"
@@ -119,8 +119,8 @@ constexpr const char* kWelcome[] = {
     "magenta`ealm of `bright magenta`K`dark magenta`elvora!`dark green` This is a series of "
     "Inter-IGMs that\n\r",
     "`Dark green`bring a new dimension of multinode adventure to L.O.R.D.  Beware, many\n\r",
-    "`Dark green`dangers exist in and around the vast realm of `bright magenta`K`dark "
-    "magenta`elvora.\n\r\n\r",
+    ("`Dark green`dangers exist in and around the vast realm of `bright magenta`K`dark "
+     "magenta`elvora.\n\r\n\r"),
 };
 
 // The realm's secret, behind a key of its own that the menu does not show.

@@ -68,7 +68,7 @@ constexpr const char* kIntroduction[] = {
     "the land of `bright magenta`K`magenta`elvora`dark green`. The Arena is a place to battle, "
     "chat and interact with\n\r",
     "other players and Kelvorans in REAL time.  If you kill a Kelvoran, you are\n\r",
-    "awarded their gold, gems and 10%% experience, but you can also be killed!\n\r",
+    "awarded their gold, gems and 10% experience, but you can also be killed!\n\r",
     "Use `Bright Green`/?`Dark Green` for a popup menu of commands and `Bright Green`/E`Dark "
     "Green` to exit.\n\r\n\r",
 };
@@ -570,7 +570,7 @@ bool enter(Visit& visit) {
     opponent_node = 0;
     std::snprintf(visit.handle, sizeof visit.handle, "%s", player.plain_name);
     for (const char* line : kIntroduction) {
-        od_printf(line);
+        od_printf("%s", line);
     }
     od_printf("`Dark Green`Enter the handle you want to use in the arena : `Bright Green`");
     read_handle(visit);
