@@ -94,20 +94,6 @@ bool dismiss(PtySession& visit, const char* text) {
     return wait_gone(visit, text);
 }
 
-// The screen column (from 0) where text starts on row, or -1.
-int column_of(PtySession& visit, int row, const std::string& text) {
-    const std::string line = visit.row(row);
-    const size_t at = line.find(text);
-    if (at == std::string::npos) {
-        return -1;
-    }
-    int column = 0;
-    for (size_t i = 0; i < at; ++i) {
-        column += (static_cast<unsigned char>(line[i]) & 0xc0) != 0x80 ? 1 : 0;
-    }
-    return column;
-}
-
 // From the realm menu through the arena's art and its pause to the handle
 // prompt; on a graphics terminal the field at row 9, column 50 holds the
 // warrior's name. typed replaces it (the field's first key clears it); empty
@@ -124,7 +110,7 @@ void ask_for_handle(PtySession& visit, const char* warrior, const std::string& t
     ASSERT_TRUE(visit.wait_for(kHandlePrompt, kAcross)) << visit.screen_text();
     if (graphics) {
         ASSERT_TRUE(visit.wait_for(warrior)) << visit.screen_text();
-        EXPECT_EQ(column_of(visit, 8, warrior), 49) << visit.screen_text();
+        EXPECT_EQ(visit.column_of(8, warrior), 49) << visit.screen_text();
     }
     visit.send(typed + "\r");
 }
@@ -141,7 +127,7 @@ void settle_in(PtySession& visit, const std::string& handle, bool graphics = tru
     }
     ASSERT_TRUE(wait_gone(visit, kListTitle)) << visit.screen_text();
     ASSERT_TRUE(visit.wait_for(kStatusBar)) << visit.screen_text();
-    EXPECT_EQ(column_of(visit, 0, kStatusBar), 23) << visit.screen_text();
+    EXPECT_EQ(visit.column_of(0, kStatusBar), 23) << visit.screen_text();
     EXPECT_EQ(visit.cell(0, 0).attribute, 0x72);  // dark green on white
     EXPECT_EQ(visit.cell(0, 23).attribute, 0x71); // dark blue on white
 }

@@ -59,20 +59,6 @@ class NodesTest : public ::testing::Test {
         return false;
     }
 
-    // The screen column (from 0) where text starts on row, or -1.
-    static int column_of(PtySession& visit, int row, const char* text) {
-        const std::string line = visit.row(row);
-        const size_t at = line.find(text);
-        if (at == std::string::npos) {
-            return -1;
-        }
-        int column = 0;
-        for (size_t i = 0; i < at; ++i) {
-            column += (static_cast<unsigned char>(line[i]) & 0xc0) != 0x80 ? 1 : 0;
-        }
-        return column;
-    }
-
     // Waits until text has left the screen.
     static bool wait_gone(PtySession& visit, const char* text) {
         for (int i = 0; i < 100; ++i) {
@@ -161,8 +147,8 @@ TEST_P(NoticeTest, ArrivalAndDepartureReachTheOtherNodeButNotTheirOwn) {
         // The window spans columns 9 to 71 from row 10; the texts start in column 10.
         EXPECT_NE(observer->row(9).find(kWindowTitle), std::string::npos)
             << observer->screen_text();
-        EXPECT_EQ(column_of(*observer, 10, kArrival), 9) << observer->screen_text();
-        EXPECT_EQ(column_of(*observer, 13, kPause), 25) << observer->screen_text();
+        EXPECT_EQ(observer->column_of(10, kArrival), 9) << observer->screen_text();
+        EXPECT_EQ(observer->column_of(13, kPause), 25) << observer->screen_text();
     }
     observer->send(" ");
     EXPECT_TRUE(wait_gone(*observer, test.header)) << "the notice stayed after its key";

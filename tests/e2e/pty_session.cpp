@@ -361,4 +361,17 @@ std::optional<int> PtySession::wait_exit(std::chrono::milliseconds timeout) {
     return exit_status_;
 }
 
+int PtySession::column_of(int row_index, std::string_view text) {
+    const std::string line = row(row_index);
+    const size_t at = line.find(text);
+    if (at == std::string::npos) {
+        return -1;
+    }
+    int column = 0;
+    for (size_t i = 0; i < at; ++i) {
+        column += (static_cast<unsigned char>(line[i]) & 0xc0) != 0x80 ? 1 : 0;
+    }
+    return column;
+}
+
 } // namespace kelvora::e2e

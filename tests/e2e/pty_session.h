@@ -61,6 +61,8 @@ class PtySession {
     std::string row(int index); // from 0
     std::string screen_text();
     ScreenCell cell(int row, int col); // from 0
+    // The screen column (from 0) where text starts on row, or -1.
+    int column_of(int row, std::string_view text);
     // The cursor position, rows and columns from 0.
     std::pair<int, int> cursor();
 

@@ -13,20 +13,9 @@
 using namespace kelvora;
 using hub_test::HubRealm;
 using hub_test::make_warrior;
+using hub_test::split;
 
 namespace {
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t at = text.find(separator); at != std::string::npos;
-         at = text.find(separator, from)) {
-        parts.push_back(text.substr(from, at - from));
-        from = at + separator.size();
-    }
-    parts.push_back(text.substr(from));
-    return parts;
-}
 
 const std::string kListTitle = "Listing of all LORD Players.";
 const std::string kListHead =

@@ -18,22 +18,11 @@ using namespace kelvora;
 using hub_test::count_of;
 using hub_test::HubRealm;
 using hub_test::make_warrior;
+using hub_test::split;
 
 namespace {
 
 const std::string kPauseLine = std::string(25, ' ') + "< Press any key to continue >";
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t at = text.find(separator); at != std::string::npos;
-         at = text.find(separator, from)) {
-        parts.push_back(text.substr(from, at - from));
-        from = at + separator.size();
-    }
-    parts.push_back(text.substr(from));
-    return parts;
-}
 
 // A realm seen by a plain caller (colour codes produce nothing, a cleared screen
 // is a form feed) on node 1 of 20: the host's players Hero (the caller), Joanna,
