@@ -1,7 +1,7 @@
-// What idle callers cost: nodes sit at the realm menu for a while, and the CPU they
-// use is set beside a bare loop that sleeps to every clock tick, measured in the
-// same run. Also the bytes sent to draw the realm menu once.
-//   bench_idle_menu [nodes=1] [seconds=30]
+// What idle callers cost: nodes sit at the realm menu (or inside the arena) for a
+// while, and the CPU they use is set beside a bare loop that sleeps to every clock
+// tick, measured in the same run. Also the bytes sent to draw the realm menu once.
+//   bench_idle_menu [nodes=1] [seconds=30] [menu|arena]
 #include <pty.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,6 +86,51 @@ bool settle_at_menus(std::vector<Node>& nodes, double seconds) {
     return false;
 }
 
+// From the realm menu into the arena: H, the art's pause, the handle as it is
+// offered, the on-line list's pause, until the arena's status bar is up.
+bool enter_arena(std::vector<Node>& nodes, double seconds) {
+    for (Node& node : nodes) {
+        drain(node);
+        node.answered_to = node.output.size();
+        if (write(node.master, "H", 1) != 1) {
+            return false;
+        }
+    }
+    std::vector<bool> handle_given(nodes.size(), false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool all_inside = true;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            Node& node = nodes[i];
+            drain(node);
+            const size_t asked = node.output.find("Enter the handle", node.answered_to);
+            if (!handle_given[i] && asked != std::string::npos) {
+                handle_given[i] = true;
+                node.answered_to = asked + 1;
+                if (write(node.master, "\r", 1) != 1) {
+                    return false;
+                }
+            }
+            const size_t window = node.output.find("Press any key", node.answered_to);
+            if (window != std::string::npos) {
+                node.answered_to = window + 1;
+                if (write(node.master, " ", 1) != 1) {
+                    return false;
+                }
+            }
+            if (!handle_given[i] || node.output.find("for a menu of commands.", node.answered_to) ==
+                                        std::string::npos) {
+                all_inside = false;
+            }
+        }
+        if (all_inside) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 Node start_node(const std::string& lord_dir, const std::string& door_dir, int number) {
     Node node;
     winsize size = {25, 80, 0, 0};
@@ -136,6 +182,7 @@ double baseline_percent(double seconds) {
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 30;
+    const bool in_arena = argc > 3 && std::string(argv[3]) == "arena";
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-idle-XXXXXX").string();
     const std::string root = mkdtemp(pattern.data());
     const std::string lord_dir = root + "/lord";
@@ -162,6 +209,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the nodes did not all come back to the realm menu\n");
         return 1;
     }
+    const size_t menu_drawn = menu_bytes(nodes[0].output);
+    if (in_arena && !enter_arena(nodes, 60)) {
+        std::fprintf(stderr, "the nodes did not all enter the arena\n");
+        return 1;
+    }
     std::vector<long long> before;
     for (const Node& node : nodes) {
         before.push_back(cpu_ns(node.pid));
@@ -172,21 +224,41 @@ int main(int argc, char** argv) {
         used += cpu_ns(nodes[i].pid) - before[i];
     }
     const double per_node = 100.0 * static_cast<double>(used) / 1e9 / seconds / count;
-    std::printf("nodes idle at the realm menu: %d for %.0f s (PollTime 50)\n", count, seconds);
+    std::printf("nodes idle %s: %d for %.0f s (PollTime 50)\n",
+                in_arena ? "in the arena" : "at the realm menu", count, seconds);
     std::printf("CPU per idle node: %.3f %% of one core (target: at most 0.15 %%)\n", per_node);
     std::printf("bare loop sleeping to every tick, same run: %.3f %%; ratio %.2f\n", baseline,
                 baseline > 0 ? per_node / baseline : 0.0);
-    std::printf("bytes sent to draw the realm menu: %zu\n", menu_bytes(nodes[0].output));
+    std::printf("bytes sent to draw the realm menu: %zu\n", menu_drawn);
+    // A caller in the arena leaves it first. A menu drops keys typed before it
+    // asks, so a Q that is not taken in time is followed by the sysop's SIGTERM.
     for (Node& node : nodes) {
-        if (write(node.master, "Q", 1) != 1) {
+        const char* leave = in_arena ? "/E" : "Q";
+        if (write(node.master, leave, std::strlen(leave)) < 0) {
             kill(node.pid, SIGTERM);
         }
     }
+    if (in_arena) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (Node& node : nodes) {
+            drain(node);
+            if (write(node.master, "Q", 1) != 1) {
+                kill(node.pid, SIGTERM);
+            }
+        }
+    }
     for (Node& node : nodes) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        drain(node);
+        bool ended = false;
+        for (int wait = 0; wait < 40 && !ended; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            drain(node);
+            ended = waitpid(node.pid, nullptr, WNOHANG) == node.pid;
+        }
+        if (!ended) {
+            kill(node.pid, SIGTERM);
+            waitpid(node.pid, nullptr, 0);
+        }
         close(node.master);
-        waitpid(node.pid, nullptr, 0);
     }
     const std::string clean = "rm -rf '" + root + "'";
     return std::system(clean.c_str()) == 0 ? 0 : 1;
