@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/node_files.h"
 
 namespace {
 

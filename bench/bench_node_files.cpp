@@ -15,8 +15,8 @@
 
 #include "door/memory_link.h"
 #include "door/od.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/store/record_codec.h"
 
 using namespace kelvora;

@@ -9,9 +9,9 @@
 #include <limits>
 #include <string>
 
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/common/types.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "platform/paths.h"
 
 using namespace kelvora;

@@ -11,8 +11,8 @@
 #include "door/od.h"
 #include "igm_sdk/actions/action_frame.h"
 #include "igm_sdk/actions/social.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/screen/dice.h"
 
 namespace kelvora {

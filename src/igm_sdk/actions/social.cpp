@@ -10,8 +10,8 @@
 #include <string>
 
 #include "door/od.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/npcs/gypsy.h"
 #include "igm_sdk/screen/dice.h"
 #include "igm_sdk/screen/timing.h"

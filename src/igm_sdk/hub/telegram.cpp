@@ -7,9 +7,9 @@
 
 #include "door/od.h"
 #include "igm_sdk/arena/chat_entry.h"
-#include "igm_sdk/arena/node_files.h"
-#include "igm_sdk/arena/targets.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/node_files.h"
+#include "igm_sdk/nodes/targets.h"
 #include "igm_sdk/screen/prompts.h"
 
 namespace kelvora {

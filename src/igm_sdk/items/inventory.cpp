@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "door/od.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/items/catalogue.h"
 #include "igm_sdk/items/spells.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/npcs/death.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/dice.h"

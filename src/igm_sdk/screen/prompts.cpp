@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "door/od.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/npcs/death.h"
 #include "igm_sdk/screen/timing.h"
 #include "platform/clock_ticks.h"

@@ -7,8 +7,8 @@
 
 #include "door/od.h"
 #include "igm_sdk/actions/dispatch.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/session/node_info.h"
 #include "igm_sdk/session/temp_files.h"
 #include "igm_sdk/store/roster.h"

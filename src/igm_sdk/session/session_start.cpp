@@ -9,9 +9,9 @@
 
 #include "door/od.h"
 #include "igm_sdk/actions/dispatch.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/hub/courier.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/timing.h"
 #include "igm_sdk/session/exit_handler.h"

@@ -7,7 +7,7 @@
 
 #include "deeds_fixture.h"
 #include "igm_sdk/actions/dispatch.h"
-#include "igm_sdk/arena/node_files.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/npcs/gypsy.h"
 
 using namespace kelvora;

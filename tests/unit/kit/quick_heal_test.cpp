@@ -8,8 +8,8 @@
 
 #include "door/memory_link.h"
 #include "door/od.h"
-#include "igm_sdk/arena/quick_heal.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/quick_heal.h"
 
 using namespace kelvora;
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "hub_realm.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/items/spells.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/npcs/death.h"
 #include "igm_sdk/store/file_names.h"
 #include "platform/random15.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hub_realm.h"
-#include "igm_sdk/arena/targets.h"
+#include "igm_sdk/nodes/targets.h"
 #include "igm_sdk/store/record_codec.h"
 #include "platform/share_open.h"
 

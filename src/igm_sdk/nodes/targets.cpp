@@ -2,7 +2,7 @@
 // other nodes (ZUL_IGMS.<n>, INCHAT.<n>) and from a freshly built roster. Those
 // files come and go as callers arrive and leave, so each is read in one short
 // open-read-close and one that is gone by then counts as absent.
-#include "igm_sdk/arena/targets.h"
+#include "igm_sdk/nodes/targets.h"
 
 #include <strings.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 
 #include "door/od.h"
-#include "igm_sdk/arena/node_files.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/prompts.h"
 #include "igm_sdk/store/file_names.h"

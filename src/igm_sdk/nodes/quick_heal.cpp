@@ -1,6 +1,6 @@
 // QuickHeal: prices the caller's missing hit points, takes the gold from the
 // purse and then the bank, and heals what was paid for.
-#include "igm_sdk/arena/quick_heal.h"
+#include "igm_sdk/nodes/quick_heal.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The node message files: actions and chat lines appended to other nodes' files,
 // this node's queue taken by rename and applied to the caller with its screens,
 // and an action on a non-player warrior applied at once, with the kill settled.
-#include "igm_sdk/arena/node_files.h"
+#include "igm_sdk/nodes/node_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <string>
 
 #include "door/od.h"
-#include "igm_sdk/arena/quick_heal.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/quick_heal.h"
 #include "igm_sdk/npcs/gypsy.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/dice.h"
