@@ -1,5 +1,6 @@
 // The colour-name parser behind od_printf's colour codes: a table of the words it
-// knows and one pass over the name, word by word.
+// knows and one pass over the name, word by word; and a text as it shows once its
+// colour codes are taken out.
 #include "door/colour_codes.h"
 
 #include <cctype>
@@ -113,4 +114,24 @@ int colour_code_attribute(std::string_view name, int current) {
     const bool bright = brightness >= 0 ? brightness == 1 : implied_bright;
     const int bg = background >= 0 ? background : 0;
     return fg | (bright ? 0x08 : 0) | (bg << 4) | (high_bit ? 0x80 : 0);
+}
+
+std::string without_colour_codes(std::string_view text, char code) {
+    std::string shown;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t open = text.find(code, start);
+        if (open == std::string_view::npos) {
+            shown.append(text.substr(start));
+            break;
+        }
+        shown.append(text.substr(start, open - start));
+        const size_t close = text.find(code, open + 1);
+        if (close == std::string_view::npos) {
+            shown.append(text.substr(open + 1));
+            break;
+        }
+        start = close + 1;
+    }
+    return shown;
 }

@@ -2,6 +2,7 @@
 // describes the PC attribute the following text takes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The attribute a colour name selects, given the current attribute. Words are
@@ -14,3 +15,8 @@
 // without "on" the background is black. Unknown words are ignored; a name with no
 // known word (the empty name among them) returns current unchanged.
 int colour_code_attribute(std::string_view name, int current);
+
+// text as od_printf shows it with code as the colour-code character: every name
+// between two code characters is gone with both of them, and a code character
+// left without a partner is dropped alone.
+std::string without_colour_codes(std::string_view text, char code);

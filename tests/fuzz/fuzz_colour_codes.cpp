@@ -1,5 +1,6 @@
 // Fuzzes the colour-name parser and od_printf's scan for code characters: any
-// text must give an attribute byte and leave the screen model sane.
+// text must give an attribute byte, leave the screen model sane, and reach a plain
+// caller as it shows without its colour codes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string sent = memory_link_take_output();
     // Plain callers never get an escape code that the text did not hold itself.
     if (!ansi && text.find('\x1b') == std::string::npos && sent.find('\x1b') != std::string::npos) {
+        std::abort();
+    }
+    // What a plain caller is sent is the text as it shows without its colour codes.
+    if (!ansi && sent != without_colour_codes(text.c_str(), od_control.colour_char)) {
         std::abort();
     }
     const ScreenModel& screen = od_screen_model();

@@ -49,4 +49,27 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"DarkBlue", 0x0C, 0x0C}, ColourCase{"", 0x1E, 0x1E},
         ColourCase{"   ", 0x2A, 0x2A}));
 
+TEST(WithoutColourCodes, LeavesTheTextAsOdPrintfShowsIt) {
+    struct Case {
+        const char* text;
+        char code;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Vic", '`', "Vic"},
+        {"Vi``c", '`', "Vic"},           // the empty name
+        {"`red`Vic", '`', "Vic"},        // a whole name, not one character
+        {"V`bright red`ic", '`', "Vic"}, // a name of several words
+        {"`red``blue`", '`', ""},        // nothing but names
+        {"Vic`", '`', "Vic"},            // a code character without a partner
+        {"V`ic", '`', "Vic"},            // dropped alone, the rest shown
+        {"`a`b`c", '`', "bc"},           // pairs from the left
+        {"~red~Vic`x`", '~', "Vic`x`"},  // only the code character in force
+        {"", '`', ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(without_colour_codes(c.text, c.code), c.shown) << c.text;
+    }
+}
+
 } // namespace
