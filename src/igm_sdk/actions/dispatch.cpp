@@ -5,8 +5,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "door/od.h"
 #include "igm_sdk/actions/action_frame.h"
@@ -98,6 +101,20 @@ const SystemKind* find_system_kind(const char* action) {
         }
     }
     return nullptr;
+}
+
+// The system kinds a caller may type in the arena: deeds of the caller's own,
+// worked out from the caller's figures. Every other one is a notice or a message
+// that only the program itself sends.
+constexpr const char* kTypedSystemKinds[] = {"ATTACK", "HEAL", "WANTTOF"};
+
+bool may_be_typed(const char* command) {
+    if (find_system_kind(command) == nullptr) {
+        return true;
+    }
+    return std::any_of(
+        std::begin(kTypedSystemKinds), std::end(kTypedSystemKinds),
+        [command](const char* keyword) { return strcasecmp(command, keyword) == 0; });
 }
 
 void compose_notice(const SystemKind& kind, ActionFrame& frame) {
@@ -254,6 +271,11 @@ void compose_system_kind(const SystemKind& kind, ActionFrame& frame) {
 }
 
 } // namespace
+
+void typed_chat_action(const char* actor_name, const char* command, int16_t target_node) {
+    // Refused as a word that names nothing: the caller reads "What?!?!".
+    ChatAction(actor_name, may_be_typed(command) ? command : "", target_node, 0, 0);
+}
 
 void ChatAction(const char* actor_name, const char* action, int16_t target_node,
                 int16_t actor_remote, int16_t npc_turn) {

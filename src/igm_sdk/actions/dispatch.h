@@ -11,4 +11,12 @@ namespace kelvora {
 void ChatAction(const char* actor_name, const char* action, int16_t target_node,
                 int16_t actor_remote, int16_t npc_turn);
 
+// A command the caller at this node typed in the arena, against target_node:
+// ChatAction(actor_name, command, target_node, 0, 0), except that a notice or
+// message kind (ALLDEAD, DEAD!USER, ENTERCHAT!, EXITCHAT!, FAIRYALIVE,
+// LOGOFFNOW!, LOGONNOW!, NEEDHEALTH, NEW!NPC!, REVIVEUSER, PAGEUSER, WHISPER),
+// which only the program itself sends, composes nothing and the caller reads
+// "What?!?!". The fights (ATTACK, HEAL, WANTTOF) and the social kinds may be typed.
+void typed_chat_action(const char* actor_name, const char* command, int16_t target_node);
+
 } // namespace kelvora

@@ -298,9 +298,10 @@ void announce_death_of_opponent() {
 }
 
 // Steps 2 to 4 of the fight step: the deed, a death it caused, and a
-// non-player warrior's answer to an attack.
+// non-player warrior's answer to an attack. The keyword is the caller's: it may
+// name a deed, never one of the notices the program sends.
 void perform_on_target(Visit& visit, const char* keyword) {
-    ChatAction(visit.handle, keyword, opponent_node, 0, 0);
+    typed_chat_action(visit.handle, keyword, opponent_node);
     announce_death_of_opponent();
     if (strcasecmp(keyword, "ATTACK") != 0) {
         return;
