@@ -20,6 +20,7 @@
 #include "igm_sdk/hub/player_screens.h"
 #include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/nodes/quick_heal.h"
+#include "igm_sdk/nodes/received_text.h"
 #include "igm_sdk/nodes/targets.h"
 #include "igm_sdk/npcs/behaviour.h"
 #include "igm_sdk/npcs/death.h"
@@ -633,7 +634,8 @@ void show_chat_lines() {
         return;
     }
     int shown = 0;
-    for (const ChatSlot& slot : slots) {
+    for (ChatSlot& slot : slots) {
+        drop_control_bytes(slot.data(), true); // any program may write to CHAT files
         if (shown == kLinesBeforePause) {
             od_printf("%s", slot.data());
             pause();

@@ -11,9 +11,10 @@ void IGMArena();
 // without a target; 1 when the action needs one.
 int check_action(const char* command);
 
-// Shows the chat lines waiting for this node and removes them, pausing after
-// every twenty shown; empty slots are passed over. On graphics terminals the
-// status bar on the top row is drawn again afterwards.
+// Shows the chat lines waiting for this node (without control bytes, whoever
+// wrote them) and removes them, pausing after every twenty shown; empty slots are
+// passed over. On graphics terminals the status bar on the top row is drawn again
+// afterwards.
 void show_chat_lines();
 
 } // namespace kelvora

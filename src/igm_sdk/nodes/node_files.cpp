@@ -15,6 +15,7 @@
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/quick_heal.h"
+#include "igm_sdk/nodes/received_text.h"
 #include "igm_sdk/npcs/gypsy.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/dice.h"
@@ -295,9 +296,11 @@ void show_record(int in_arena) {
     }
 }
 
+// Whoever wrote the queue, only text, line ends and colour codes reach the screen.
 void take_text(char* buffer, const char* slot) {
     std::memcpy(buffer, slot, kTextSlotSize);
     buffer[kTextSlotSize - 1] = '\0';
+    drop_control_bytes(buffer, true);
 }
 
 // Applies the taken queue record by record in file order; a record cut short

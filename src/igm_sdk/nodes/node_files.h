@@ -24,7 +24,8 @@ void IGMAction(const char* text1, const char* text2, const char* text3, int16_t 
                int16_t player_fights, int16_t gems, int16_t target_node, int16_t arena_only,
                int16_t include_self);
 
-// Takes this node's queue and applies it to player, showing each record.
+// Takes this node's queue and applies it to player, showing each record; the texts
+// are shown without control bytes, whoever wrote them.
 void ProcessIGMAction(int in_arena);
 
 // Appends three text slots to the CHAT file of each target node inside the arena.

@@ -17,6 +17,7 @@
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/node_files.h"
+#include "igm_sdk/nodes/received_text.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/prompts.h"
 #include "igm_sdk/store/file_names.h"
@@ -81,6 +82,8 @@ bool read_presence(int i, PresenceRecord& presence) {
         return false;
     }
     decode_presence_record(bytes, presence);
+    drop_control_bytes(presence.plain_name, false);
+    drop_control_bytes(presence.module_name, false);
     return true;
 }
 
@@ -93,6 +96,7 @@ bool read_handle(int i, char* handle) {
     }
     std::memcpy(handle, bytes, kHandleSize);
     handle[kHandleSize - 1] = '\0';
+    drop_control_bytes(handle, false);
     return true;
 }
 

@@ -1,13 +1,23 @@
-// What a hostile caller may try: typing the program's own notices as arena
-// commands.
+// What a hostile caller, or a hostile program writing the node files, may try:
+// typing the program's own notices as arena commands, and control bytes in texts
+// and names that other nodes show.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "deeds_fixture.h"
+#include "hub_realm.h"
 #include "igm_sdk/actions/dispatch.h"
+#include "igm_sdk/arena/arena.h"
+#include "igm_sdk/nodes/node_files.h"
+#include "igm_sdk/nodes/received_text.h"
+#include "igm_sdk/nodes/targets.h"
+#include "igm_sdk/store/record_codec.h"
 
 using namespace kelvora;
 
@@ -81,6 +91,130 @@ TEST_F(TypedCommandTest, TheCallersOwnDeedsAreStillTyped) {
         EXPECT_EQ(output().find("What?!?!"), npos);
         EXPECT_EQ(sent(), c.files);
     }
+}
+
+// --- Handles as they show -------------------------------------------------------
+
+// Node 1 of four is the caller, Hero. Node 2's caller Bob is in the arena as Vic,
+// node 3's caller Joanna in a module. The roster holds the Kelvoran Grimlock.
+class ShownHandlesTest : public hub_test::HubRealm {
+  protected:
+    void SetUp() override {
+        HubRealm::SetUp();
+        od_control.user_ansi = false;
+        nodes = 4;
+        using hub_test::make_warrior;
+        write_records("PLAYER.DAT",
+                      {make_warrior("Hero", 0), make_warrior("Joanna", 1), make_warrior("Bob", 2)});
+        write_records("NPC.DAT", {make_warrior("Grimlock", 0)});
+        player = make_warrior("Hero", 0);
+        opponent = make_warrior("Nobody Yet", 99);
+        opponent_node = 0;
+        present(2, "Bob", 2);
+        in_arena(2, "Vic");
+        present(3, "Joanna", 1);
+        memory_link_take_output();
+    }
+
+    void present(int n, const char* name, int16_t account) {
+        PresenceRecord presence = {};
+        std::snprintf(presence.plain_name, sizeof presence.plain_name, "%s", name);
+        std::snprintf(presence.module_name, sizeof presence.module_name, "%s", kProgramName);
+        presence.account = account;
+        uint8_t bytes[kPresenceRecordSize];
+        encode_presence_record(presence, bytes);
+        write_bytes("ZUL_IGMS." + std::to_string(n),
+                    std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    }
+
+    void in_arena(int n, const std::string& handle) {
+        std::string bytes(21, '\0');
+        bytes.replace(0, handle.size(), handle);
+        write_bytes("INCHAT." + std::to_string(n), bytes);
+    }
+
+    void write_bytes(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name.c_str()), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    static std::string output() { return memory_link_take_output(); }
+};
+
+// --- Control bytes from other nodes ---------------------------------------------
+
+TEST(DropControlBytes, KeepsTextColourCodesAndLineEnds) {
+    struct Case {
+        std::string text;
+        bool keep_line_ends;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"`bright red`Hi!\n\r", true, "`bright red`Hi!\n\r"},
+        {"\x1b[2J\x1b[1;1HBoo", true, "[2J[1;1HBoo"},
+        {"ring\x07\x05\x7f\x01\x1f", true, "ring"},
+        {"a\nb\rc\r\nd\t", true, "abcd"}, // only the "\n\r" pair is a line end
+        {"one\n\r\n\rtwo\n\n\r", true, "one\n\r\n\rtwo\n\r"},
+        {"Vic\n\r", false, "Vic"},
+        {"\x80\x9b\xb1\xff", true, "\x80\x9b\xb1\xff"}, // the character set's upper half
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        drop_control_bytes(text.data(), c.keep_line_ends);
+        EXPECT_EQ(std::string(text.c_str()), c.kept) << c.text;
+    }
+}
+
+constexpr const char* kHostile = "\x1b[2J\x07"
+                                 "Boo\x05 there\x1b[1;1H\n\r";
+
+// The caller's record lies in PLAYER.DAT, where a taken queue is saved.
+class HostileFilesTest : public deeds_test::RealmTest {
+  protected:
+    void SetUp() override {
+        RealmTest::SetUp();
+        uint8_t record[kHostRecordSize] = {};
+        encode_host_record(player, record);
+        write_file("PLAYER.DAT", std::string(reinterpret_cast<const char*>(record), sizeof record));
+    }
+};
+
+TEST_F(HostileFilesTest, QueuedTextsAndChatLinesReachTheScreenWithoutControlBytes) {
+    ActionRecord action = {};
+    std::snprintf(action.text1, sizeof action.text1, "%s", kHostile);
+    std::snprintf(action.text2, sizeof action.text2, "`red`Red\x07 \n\r");
+    uint8_t record[kActionRecordSize];
+    encode_action_record(action, record);
+    write_file("ACTION.1", std::string(reinterpret_cast<const char*>(record), sizeof record));
+    ProcessIGMAction(1);
+    // A plain caller: nothing but the texts themselves could bring control bytes.
+    EXPECT_EQ(output(), "[2JBoo there[1;1H\n\rRed \n\r");
+
+    std::string slots(3 * kTextSlotSize, '\0');
+    slots.replace(0, std::strlen(kHostile), kHostile);
+    write_file("CHAT.1", slots);
+    show_chat_lines();
+    EXPECT_EQ(output(), "[2JBoo there[1;1H\n\r");
+}
+
+TEST_F(ShownHandlesTest, HandlesAndNamesFromOtherNodesAreShownAndComparedWithoutControlBytes) {
+    in_arena(2, "V\x1b"
+                "ic\x07");
+    present(3, "Jo\x1b[2Janna", 1);
+    EXPECT_EQ(CheckHandle("Vic"), -1);
+    EXPECT_EQ(output(), "\n\rVic is already in use on node 2.\n\r");
+
+    memory_link_type("y");
+    EXPECT_EQ(CheckInput("vi", 1), 0);
+    EXPECT_STREQ(opponent.plain_name, "Vic");
+    EXPECT_EQ(output(), "Do you mean Vic (Y/n) ?\n\r");
+
+    ListOnLine();
+    const std::string list = output();
+    EXPECT_NE(list.find("(In the Arena as Vic)"), npos) << list;
+    EXPECT_NE(list.find("Node   3 : Jo[2Janna at"), npos) << list;
+    EXPECT_EQ(list.find('\x1b'), npos) << list;
+    EXPECT_EQ(list.find('\x07'), npos) << list;
 }
 
 } // namespace
