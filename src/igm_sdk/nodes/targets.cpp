@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/colour_codes.h"
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/node_files.h"
@@ -36,6 +37,8 @@ static_assert(sizeof(PlayerRecord::plain_name) == kHandleSize, "a handle is show
 constexpr int kLinesPerPage = 18;
 constexpr int kRuleLength = 79;
 constexpr int kLineDrawingHorizontal = 0xC4;
+// Handles and names travel between nodes with the back-quoted colour names.
+constexpr char kColourCode = '`';
 
 constexpr const char* kOfferHandle = "`Dark green`Do you mean `bright green`%s `dark "
                                      "green`(`bright green`Y`dark green`/`bright green`n`dark "
@@ -100,8 +103,30 @@ bool read_handle(int i, char* handle) {
     return true;
 }
 
+// A name as the callers read it on their screens: the colour codes the toolkit
+// interprets, control bytes and blanks at either end make no difference there, so
+// none here either; "Vi``c" and "`red`Vic" are both Vic.
+std::string shown_name(const char* name) {
+    std::string shown = without_colour_codes(name, kColourCode);
+    drop_control_bytes(shown.data(), false);
+    shown.resize(std::strlen(shown.c_str()));
+    const size_t first = shown.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    return shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+}
+
+// The names look alike, letter case aside. A name that shows nothing is nobody's.
 bool same_name(const char* a, const char* b) {
-    return strcasecmp(a, b) == 0;
+    const std::string shown = shown_name(a);
+    return !shown.empty() && strcasecmp(shown.c_str(), shown_name(b).c_str()) == 0;
+}
+
+// Whether part, as it shows, occurs in name as it shows, letter case aside.
+bool name_contains(const char* name, const char* part) {
+    const std::string shown_part = shown_name(part);
+    return !shown_part.empty() && g_strstr(shown_name(name).c_str(), shown_part.c_str());
 }
 
 // Offers name for the answer; any reply but N takes it. The reply is not echoed.
@@ -149,7 +174,7 @@ int resolve_non_player(const char* answer) {
             continue;
         }
         if (same_name(entry->name, answer) ||
-            (g_strstr(entry->name, answer) && offer_taken(kOfferName, entry->name))) {
+            (name_contains(entry->name, answer) && offer_taken(kOfferName, entry->name))) {
             GetPlayerInfo(&opponent, entry->account, kSourceNpcs);
             opponent_node = kNonPlayerTarget;
             return 0;
@@ -158,32 +183,43 @@ int resolve_non_player(const char* answer) {
     return -1;
 }
 
-// Callers inside the arena by handle, then the non-player warriors by name.
-int resolve_arena_name(const char* answer) {
+// The first caller inside the arena whose handle the answer names, loaded into
+// opponent (and opponent_node); with shown_by_handle the target shows under its
+// handle. False when no node was taken.
+bool take_arena_handle(const char* answer, bool shown_by_handle) {
     for (int i = 1; i <= nodes; ++i) {
         char handle[kHandleSize];
         if (!read_handle(i, handle)) {
             continue;
         }
         const bool candidate = same_name(handle, answer) ||
-                               (g_strstr(handle, answer) && offer_taken(kOfferHandle, handle));
+                               (name_contains(handle, answer) && offer_taken(kOfferHandle, handle));
         PresenceRecord presence;
         if (!candidate || !read_presence(i, presence)) {
             continue;
         }
         GetPlayerInfo(&opponent, presence.account, kSourceCallers);
-        std::memcpy(opponent.plain_name, handle, kHandleSize);
+        if (shown_by_handle) {
+            std::memcpy(opponent.plain_name, handle, kHandleSize);
+        }
         opponent_node = static_cast<int16_t>(i);
-        return 0;
+        return true;
     }
-    if (resolve_non_player(answer) == 0) {
+    return false;
+}
+
+// Callers inside the arena by handle, then the non-player warriors by name.
+int resolve_arena_name(const char* answer) {
+    if (take_arena_handle(answer, true) || resolve_non_player(answer) == 0) {
         return 0;
     }
     od_printf(kInvalidName, answer);
     return -1;
 }
 
-// Callers inside any of the series' modules, by warrior name.
+// Callers inside any of the series' modules by warrior name; then, as a caller
+// paging from the arena knows the others by their handles, callers inside the
+// arena by handle. The target keeps its warrior name.
 int resolve_module_name(const char* answer) {
     for (int i = 1; i <= nodes; ++i) {
         PresenceRecord presence;
@@ -191,12 +227,15 @@ int resolve_module_name(const char* answer) {
             continue;
         }
         if (same_name(presence.plain_name, answer) ||
-            (g_strstr(presence.plain_name, answer) &&
+            (name_contains(presence.plain_name, answer) &&
              offer_taken(kOfferName, presence.plain_name))) {
             GetPlayerInfo(&opponent, presence.account, kSourceCallers);
             opponent_node = static_cast<int16_t>(i);
             return 0;
         }
+    }
+    if (take_arena_handle(answer, false)) {
+        return 0;
     }
     od_printf(kInvalidName, answer);
     return -1;
@@ -256,8 +295,15 @@ bool is_node_number(const char* text) {
 }
 
 int CheckHandle(const char* handle) {
-    if (is_node_number(handle)) {
+    // Judged as the others will read it: "1`red`2" answers as node 12.
+    const std::string shown = shown_name(handle);
+    if (is_node_number(shown.c_str())) {
         od_printf("\n\r`Dark Green`You can not use handles that are numbers!\n\r");
+        return -1;
+    }
+    // Nobody could name, page or whisper to it.
+    if (shown.empty()) {
+        od_printf("\n\r`Dark Green`You can not use a handle that shows nothing!\n\r");
         return -1;
     }
     if (same_name(handle, player.plain_name)) {

@@ -5,14 +5,22 @@
 
 namespace kelvora {
 
-// 0 when handle may be used in the arena; -1 after printing why it may not.
+// Handles and names are compared as they show on a screen: without the colour
+// codes the toolkit interprets, without control bytes and blanks at either end,
+// and without regard to case. Texts read from other nodes' files are cleaned of
+// control bytes before they are compared, shown or copied.
+
+// 0 when handle may be used in the arena; -1 after printing why it may not: it
+// shows as a number or as nothing, or looks like a handle in use on a node or a
+// name of the roster (one's own warrior name is always allowed).
 int CheckHandle(const char* handle);
 
 // Resolves answer (a node number, a handle, a warrior name or part of one) into
 // opponent and opponent_node (-4 for a non-player warrior). arena 1 accepts only
-// callers inside the arena and non-player warriors; arena 0 any caller inside
-// one of the series' modules. 0 when a target was taken; -1 after printing why
-// none was.
+// callers inside the arena (by handle) and non-player warriors; arena 0 any caller
+// inside one of the series' modules by warrior name, then callers inside the arena
+// by handle, the target keeping its warrior name. 0 when a target was taken; -1
+// after printing why none was.
 int CheckInput(const char* answer, int arena);
 
 // Saves the screen into `screen`, then shows every node with its caller and

@@ -1,6 +1,7 @@
 // What a hostile caller, or a hostile program writing the node files, may try:
-// typing the program's own notices as arena commands, and control bytes in texts
-// and names that other nodes show.
+// typing the program's own notices as arena commands, a handle that shows like
+// someone else's, and control bytes in texts and names that other nodes show.
+// Also the page answered with a handle.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -139,6 +140,110 @@ class ShownHandlesTest : public hub_test::HubRealm {
 
     static std::string output() { return memory_link_take_output(); }
 };
+
+TEST_F(ShownHandlesTest, AHandleThatShowsLikeATakenNameIsRefused) {
+    constexpr const char* kVicInUse = "\n\rVic is already in use on node 2.\n\r";
+    struct Case {
+        const char* handle;
+        int result;
+        const char* says; // nullptr: a handle whose own codes garble the line
+    };
+    const Case cases[] = {
+        {"Vi``c", -1, kVicInUse},
+        {"`red`Vic", -1, kVicInUse},
+        {"V`bright red`ic", -1, kVicInUse},
+        {"VIC", -1, "\n\rVIC is already in use on node 2.\n\r"},
+        {" Vic ", -1, "\n\r Vic  is already in use on node 2.\n\r"},
+        {"Vi`c", -1, nullptr}, // its lone code character is dropped on screen
+        {"`bright green`Joanna", -1, "Joanna is already in use by a player.\n\r"},
+        {"Grim``lock", -1, "Grimlock is already in use by a Kelvoran.\n\r"},
+        {"1`red`2", -1, "\n\rYou can not use handles that are numbers!\n\r"},
+        {"`red``blue`", -1, "\n\rYou can not use a handle that shows nothing!\n\r"},
+        {"``", -1, "\n\rYou can not use a handle that shows nothing!\n\r"},
+        {"   ", -1, "\n\rYou can not use a handle that shows nothing!\n\r"},
+        // Still taken.
+        {"`red`Hero", 0, ""}, // one's own warrior name, in colour
+        {"`red`Vicky", 0, ""},
+        {"Vi c", 0, ""},
+        {"Wren", 0, ""},
+        {"0`red`7", 0, ""}, // shows as 07, which is a name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        EXPECT_EQ(CheckHandle(c.handle), c.result);
+        const std::string said = output();
+        if (c.says != nullptr) {
+            EXPECT_EQ(said, c.says);
+        }
+    }
+}
+
+TEST_F(ShownHandlesTest, AnswersMatchHandlesAndNamesAsTheyShow) {
+    in_arena(2, "`red`Vic");
+    struct Case {
+        const char* answer;
+        int arena;
+        const char* typed; // the replies to offers
+        int result;
+        int node;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"vic", 1, "", 0, 2, ""},
+        {"Vi``c", 1, "", 0, 2, ""},
+        {"i`x`c", 1, "y", 0, 2, "Do you mean Vic (Y/n) ?\n\r"},
+        {"grim``LOCK", 1, "", 0, -4, ""},
+        {"`red`Joanna", 0, "", 0, 3, ""},
+        // Shows as nothing: names nobody, though it occurs in every name.
+        {"``", 1, "", -1, 0, " is an Invalid Name!  List on-line players for valid nodes.\n\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        opponent_node = 0;
+        memory_link_type(c.typed);
+        EXPECT_EQ(CheckInput(c.answer, c.arena), c.result);
+        EXPECT_EQ(opponent_node, c.node);
+        EXPECT_EQ(output(), c.says);
+    }
+}
+
+// Paging from the arena, a caller knows the others there by their handles.
+TEST_F(ShownHandlesTest, APageAnsweredWithAHandleReachesItsNode) {
+    in_arena(2, "Blade");
+    in_arena(3, "Joanna"); // a handle equal to node 3's own warrior name
+    in_arena(4, "Raven");  // in the arena without a presence: nobody to page
+    struct Case {
+        const char* answer;
+        const char* typed;
+        int result;
+        int node;
+        const char* name; // opponent.plain_name afterwards
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Blade", "", 0, 2, "Bob", ""},
+        {"bLaDe", "", 0, 2, "Bob", ""},
+        {"lad", "y", 0, 2, "Bob", "Do you mean Blade (Y/n) ?\n\r"},
+        {"lad", "n", -1, 0, "Nobody Yet",
+         "Do you mean Blade (Y/n) ?\n\rlad is an Invalid Name!  List on-line players for valid "
+         "nodes.\n\r"},
+        // Warrior names first, as before: Bob is node 2's warrior name.
+        {"bob", "", 0, 2, "Bob", ""},
+        {"Joanna", "", 0, 3, "Joanna", ""},
+        {"Raven", "", -1, 0, "Nobody Yet",
+         "Raven is an Invalid Name!  List on-line players for valid nodes.\n\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " " + c.typed);
+        opponent = hub_test::make_warrior("Nobody Yet", 99);
+        opponent_node = 0;
+        memory_link_type(c.typed);
+        EXPECT_EQ(CheckInput(c.answer, 0), c.result);
+        EXPECT_EQ(opponent_node, c.node);
+        EXPECT_STREQ(opponent.plain_name, c.name);
+        EXPECT_EQ(output(), c.says);
+    }
+}
 
 // --- Control bytes from other nodes ---------------------------------------------
 
