@@ -134,6 +134,9 @@ void compose_notice(const SystemKind& kind, ActionFrame& frame) {
     }
 }
 
+// The most damage one blow deals: the change of hit points is 16 bits wide.
+constexpr int32_t kMostDamage = -int32_t{INT16_MIN};
+
 // The blow lies between 0.8 S - D and 1.2 S - D; the products are real numbers
 // cut towards zero.
 int32_t draw_blow(int16_t strength, int16_t defence) {
@@ -162,7 +165,9 @@ void compose_attack(ActionFrame& frame) {
         }
     } else {
         const bool power_move = g_rand(8) == 1;
-        const int32_t damage = power_move ? blow * 2 : blow;
+        // A great strength deals at most what the record's change can carry; more
+        // would wrap round and heal the target. The texts say what was dealt.
+        const int32_t damage = std::min(power_move ? blow * 2 : blow, kMostDamage);
         frame.changes.hit_points = static_cast<int16_t>(-damage);
         if (power_move) {
             if (frame.local()) {
@@ -190,30 +195,37 @@ void compose_attack(ActionFrame& frame) {
 }
 
 // Pays for a heal of missing points at level out of gold, then bank; returns the
-// points paid for (all of them, or what the whole purse buys).
+// points paid for (all of them, or what the whole purse buys). A heal never pays
+// the healer and never takes hit points: nothing missing (a target at or above
+// its maximum), a level below 1 (no price to divide by) and money owed buy
+// nothing; at most what the record's change carries is healed and paid for.
 int16_t pay_for_heal(int32_t missing, int16_t level, int32_t& gold, int32_t& bank) {
-    const int32_t per_point = static_cast<int32_t>(level) * 10;
-    const int32_t cost = missing * per_point;
-    if (gold >= cost) {
-        gold -= cost;
-        return static_cast<int16_t>(missing);
+    if (missing <= 0 || level < 1) {
+        return 0;
     }
-    const int64_t purse = static_cast<int64_t>(gold) + bank;
+    missing = std::min<int32_t>(missing, INT16_MAX);
+    const int64_t per_point = int64_t{level} * 10;
+    const int64_t cost = missing * per_point;
+    const int64_t purse = std::max<int64_t>(gold, 0);
+    const int64_t account = std::max<int64_t>(bank, 0);
     if (purse >= cost) {
-        bank = static_cast<int32_t>(bank - (cost - gold));
-        gold = 0;
+        gold = static_cast<int32_t>(gold - cost);
         return static_cast<int16_t>(missing);
     }
-    gold = 0;
-    bank = 0;
-    // A level of 0 would make every point free; such a heal was paid in full above.
-    return per_point > 0 ? static_cast<int16_t>(purse / per_point) : 0;
+    if (purse + account >= cost) {
+        gold = static_cast<int32_t>(gold - purse);
+        bank = static_cast<int32_t>(bank - (cost - purse));
+        return static_cast<int16_t>(missing);
+    }
+    gold = static_cast<int32_t>(gold - purse);
+    bank = static_cast<int32_t>(bank - account);
+    return static_cast<int16_t>((purse + account) / per_point);
 }
 
 void compose_heal(ActionFrame& frame) {
     if (frame.local()) {
         const PlayerRecord& target = frame.target;
-        const int32_t missing = target.hit_max - target.hit_points;
+        const int32_t missing = int32_t{target.hit_max} - target.hit_points;
         const int16_t amount = pay_for_heal(missing, target.level, player.gold, player.bank);
         frame.changes.hit_points = amount;
         std::snprintf(line1, sizeof line1,
@@ -227,7 +239,7 @@ void compose_heal(ActionFrame& frame) {
         return;
     }
     // Anyone else heals itself out of its own purse.
-    const int32_t missing = npc.hit_max - npc.hit_points;
+    const int32_t missing = int32_t{npc.hit_max} - npc.hit_points;
     const int16_t amount = pay_for_heal(missing, npc.level, npc.gold, npc.bank);
     npc.hit_points = static_cast<int16_t>(npc.hit_points + amount);
     std::snprintf(line1, sizeof line1,

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -101,9 +102,11 @@ void food_fight(ActionFrame& frame) {
 }
 
 // A right hook lands for up to the caller's level + 1; a miss is shown to the
-// target alone, a hit is a private line.
+// target alone, a hit is a private line. A damaged record's level below 0 swings
+// no harder than level 0 (a negative fist would heal the target).
 void hook(ActionFrame& frame) {
-    const int16_t damage = g_rand(static_cast<int16_t>(player.level + 1));
+    const int32_t reach = std::clamp<int32_t>(int32_t{player.level} + 1, 1, INT16_MAX);
+    const int16_t damage = g_rand(static_cast<int16_t>(reach));
     frame.announce_node = frame.target_node;
     frame.action_node = frame.target_node;
     if (damage == 0) {

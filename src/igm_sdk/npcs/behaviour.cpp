@@ -4,6 +4,7 @@
 #include "igm_sdk/npcs/behaviour.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "igm_sdk/actions/dispatch.h"
@@ -35,6 +36,21 @@ constexpr const char* kActions[] = {
 };
 static_assert(std::size(kActions) == kLastDraw + 1, "one keyword for every draw");
 
+// Loads warrior index of NPC.DAT into npc. False, with npc untouched, when the
+// record could not be read: GetPlayerInfo also answers 0 when the file is missing
+// or cannot be opened, leaving the record as it was, so the read is judged by the
+// name, which a filled record always has terminated and the scratch record has not.
+bool load_warrior(int index) {
+    PlayerRecord drawn = npc;
+    std::memset(drawn.name, 0xFF, sizeof drawn.name);
+    if (GetPlayerInfo(&drawn, index, kSourceNpcs) != 0 ||
+        std::memchr(drawn.name, '\0', sizeof drawn.name) == nullptr) {
+        return false;
+    }
+    npc = drawn;
+    return true;
+}
+
 } // namespace
 
 const char* npc_action_keyword(int draw, bool has_attacked) {
@@ -53,8 +69,8 @@ void NPCAction() {
         return; // nobody to act
     }
     const int index = g_rand(static_cast<int16_t>(total_npcs - 1));
-    if (GetPlayerInfo(&npc, index, kSourceNpcs) != 0) {
-        return;
+    if (!load_warrior(index)) {
+        return; // no action this turn, and nothing written back
     }
     if (npc.dead == kDeadMark) {
         return;
