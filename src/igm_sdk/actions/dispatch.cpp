@@ -13,6 +13,7 @@
 
 #include "door/od.h"
 #include "igm_sdk/actions/action_frame.h"
+#include "igm_sdk/actions/fitted_text.h"
 #include "igm_sdk/actions/social.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/node_files.h"
@@ -228,10 +229,13 @@ void compose_heal(ActionFrame& frame) {
         const int32_t missing = int32_t{target.hit_max} - target.hit_points;
         const int16_t amount = pay_for_heal(missing, target.level, player.gold, player.bank);
         frame.changes.hit_points = amount;
-        std::snprintf(line1, sizeof line1,
-                      "`Bright white`%s `cyan`healed `bright white`%s`cyan` of `bright "
-                      "cyan`%d`cyan` points of damage! \n\r",
-                      frame.actor_name, target.plain_name, amount);
+        compose_to_fit(line1, {frame.actor_name, target.plain_name},
+                       [amount](char* out, const NameList& names) {
+                           std::snprintf(out, kComposedTextSize,
+                                         "`Bright white`%s `cyan`healed `bright white`%s`cyan` of "
+                                         "`bright cyan`%d`cyan` points of damage! \n\r",
+                                         names[0].c_str(), names[1].c_str(), amount);
+                       });
         std::snprintf(act1, sizeof act1,
                       "`Bright white`%s `cyan`healed you of `bright cyan`%d`cyan` points of "
                       "damage! \n\r",
@@ -261,10 +265,12 @@ void compose_want_to_fight(ActionFrame& frame) {
 }
 
 void compose_whisper(ActionFrame& frame) {
-    std::snprintf(line1, sizeof line1,
-                  "`dark green`...Shhhh...`Bright Green`%s `Dark Green`whispered the following "
-                  "to you from node `bright green`%s.\n\r",
-                  frame.actor_name, node);
+    compose_to_fit(line1, {frame.actor_name}, [](char* out, const NameList& names) {
+        std::snprintf(out, kComposedTextSize,
+                      "`dark green`...Shhhh...`Bright Green`%s `Dark Green`whispered the "
+                      "following to you from node `bright green`%s.\n\r",
+                      names[0].c_str(), node);
+    });
     frame.announce_node = frame.target_node;
 }
 

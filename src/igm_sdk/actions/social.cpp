@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/od.h"
+#include "igm_sdk/actions/fitted_text.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/npcs/gypsy.h"
@@ -120,10 +121,12 @@ void hook(ActionFrame& frame) {
         }
         return;
     }
-    std::snprintf(act1, sizeof act1,
-                  "`Bright Green`%s `Dark Green` has struck you with a solid right hook for "
-                  "`Bright green`%d `dark green` damage!\n\r",
-                  frame.actor_name, damage);
+    compose_to_fit(act1, {frame.actor_name}, [damage](char* out, const NameList& names) {
+        std::snprintf(out, kComposedTextSize,
+                      "`Bright Green`%s `Dark Green` has struck you with a solid right hook for "
+                      "`Bright green`%d `dark green` damage!\n\r",
+                      names[0].c_str(), damage);
+    });
     frame.changes.hit_points = static_cast<int16_t>(-damage);
     if (frame.local()) {
         od_printf("`Dark green`Your right handed hook did `bright green`%d`dark green` damage to "

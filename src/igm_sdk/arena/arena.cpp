@@ -5,7 +5,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -198,15 +197,11 @@ void scroll_chat_area() {
     od_disp_emu("\x1b[1A", true);
 }
 
-// "<handle> : <text>", the text cut so that the line keeps its line end within
-// a slot (a 20-character handle and a 70-character line would not fit).
+// "<handle> : <text>", composed whole: a 20-character handle and a 70-character
+// line do not fit a slot, and Announce cuts the text's end, keeping the line end
+// and never stopping inside a colour name.
 void compose_chat_line(char* out, const char* handle, const char* text) {
-    constexpr size_t kRoom = kTextSlotSize - 1 - 2;
-    std::string composed = std::string("`Bright Green`") + handle + "`Dark Green` : ";
-    composed.resize(std::min(composed.size(), kRoom));
-    composed.append(text, std::min(std::strlen(text), kRoom - composed.size()));
-    composed += "\n\r";
-    std::memcpy(out, composed.c_str(), composed.size() + 1);
+    std::snprintf(out, kComposedTextSize, "`Bright Green`%s`Dark Green` : %s\n\r", handle, text);
 }
 
 void chat_line(Visit& visit, int first_key) {
@@ -240,7 +235,7 @@ void chat_line(Visit& visit, int first_key) {
     if (std::strcmp(text, blanks.c_str()) <= 0) {
         return;
     }
-    char out[kTextSlotSize];
+    char out[kComposedTextSize];
     compose_chat_line(out, visit.handle, text);
     Announce(out, "", "", kEveryNode, 0);
 }
