@@ -1,6 +1,7 @@
 // Fuzzes LORD's module list, 3RDPARTY.DAT as the sysop's host left it: adding the
-// module's entry must leave exactly one line that names it, and removing it again
-// must leave none, whatever else the file holds.
+// module's entry must leave exactly one line that names it (in either form, read as
+// the host reads it), and removing it again must leave none, whatever else the file
+// holds.
 #include <strings.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr const char* kCommandLine = "/door/kelvora * /lord/";
+constexpr const char* kMajorBbsLine = "/door/kelvora * /lord/ MBBS";
 
 std::string list_path() {
     static const std::string path = (std::filesystem::temp_directory_path() /
@@ -25,8 +27,9 @@ std::string list_path() {
     return path;
 }
 
-// The lines that name the module, compared as the installer compares them.
-int entries(const std::string& text) {
+// The lines that name the module, read as the host's C reader reads them (up to a
+// NUL), plain or with the Major BBS word; current counts those in the plain form.
+int entries(const std::string& text, int* current = nullptr) {
     int count = 0;
     size_t start = 0;
     while (start <= text.size()) {
@@ -35,12 +38,17 @@ int entries(const std::string& text) {
             end = text.size();
         }
         std::string line = text.substr(start, end - start);
+        line = line.substr(0, line.find('\0'));
         while (!line.empty() &&
                (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
             line.pop_back();
         }
-        if (strcasecmp(line.c_str(), kCommandLine) == 0) {
+        const bool plain = strcasecmp(line.c_str(), kCommandLine) == 0;
+        if (plain || strcasecmp(line.c_str(), kMajorBbsLine) == 0) {
             ++count;
+        }
+        if (plain && current != nullptr) {
+            ++*current;
         }
         start = end + 1;
     }
@@ -62,11 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kelvora::ModuleListChange added =
         kelvora::add_module_entry(path, kCommandLine, "The Realm of Kelvora");
     const std::string after_add = read_back(path);
-    if (added == kelvora::ModuleListChange::changed &&
-        entries(after_add) != entries(original) + 1) {
-        __builtin_trap();
-    }
-    if (entries(after_add) < 1 && added != kelvora::ModuleListChange::no_memory) {
+    int current = 0;
+    const int listed = entries(after_add, &current);
+    if (added == kelvora::ModuleListChange::changed ||
+        added == kelvora::ModuleListChange::unchanged) {
+        if (listed != 1 || current != 1) {
+            __builtin_trap();
+        }
+    } else if (after_add != original) {
         __builtin_trap();
     }
     kelvora::remove_module_entry(path, kCommandLine);

@@ -107,25 +107,80 @@ Line line_at(const char* bytes, size_t size, size_t offset) {
     return {start, length, length + 1};
 }
 
-bool is_entry_line(const Line& line, const std::string& command_line) {
-    size_t length = line.length;
-    while (length > 0 && (line.start[length - 1] == '\r' || line.start[length - 1] == ' ' ||
-                          line.start[length - 1] == '\t')) {
-        --length;
-    }
-    return length == command_line.size() &&
-           strncasecmp(line.start, command_line.c_str(), length) == 0;
+// The module's command line in both its forms, as lines are matched against it.
+struct EntryForms {
+    std::string plain;   // without the Major BBS word
+    std::string current; // the form an installation writes now
+};
+
+bool is_blank(char ch) {
+    return ch == ' ' || ch == '\t';
 }
 
-bool has_entry(const ListBytes& list, const std::string& command_line) {
-    for (size_t offset = 0; offset < list.size;) {
-        const Line line = line_at(list.data.get(), list.size, offset);
-        if (is_entry_line(line, command_line)) {
-            return true;
-        }
-        offset += line.whole_length;
+EntryForms entry_forms(const std::string& command_line) {
+    size_t length = command_line.size();
+    while (length > 0 && is_blank(command_line[length - 1])) {
+        --length;
     }
-    return false;
+    std::string plain = command_line.substr(0, length);
+    if (length > 4 && strncasecmp(plain.c_str() + length - 4, "MBBS", 4) == 0 &&
+        is_blank(plain[length - 5])) {
+        length -= 4;
+        while (length > 0 && is_blank(plain[length - 1])) {
+            --length;
+        }
+        plain.resize(length);
+    }
+    return {plain, command_line};
+}
+
+// How much of a line the host sees: a C reader stops at a NUL, and the CR of a
+// DOS line end and trailing blanks are no part of a command line.
+size_t visible_length(const Line& line) {
+    const void* nul = std::memchr(line.start, '\0', line.length);
+    size_t length = nul == nullptr
+                        ? line.length
+                        : static_cast<size_t>(static_cast<const char*>(nul) - line.start);
+    while (length > 0 && (line.start[length - 1] == '\r' || is_blank(line.start[length - 1]))) {
+        --length;
+    }
+    return length;
+}
+
+// Whether the line is the module's entry, plain or with the Major BBS word.
+bool is_entry_line(const Line& line, const EntryForms& forms) {
+    const size_t length = visible_length(line);
+    const std::string& plain = forms.plain;
+    if (length < plain.size() || strncasecmp(line.start, plain.c_str(), plain.size()) != 0) {
+        return false;
+    }
+    if (length == plain.size()) {
+        return true;
+    }
+    size_t at = plain.size();
+    if (!is_blank(line.start[at])) {
+        return false;
+    }
+    while (at < length && is_blank(line.start[at])) {
+        ++at;
+    }
+    return length - at == 4 && strncasecmp(line.start + at, "MBBS", 4) == 0;
+}
+
+// Whether the line is the entry exactly as an installation writes it now.
+bool is_current_entry_line(const Line& line, const EntryForms& forms) {
+    return visible_length(line) == forms.current.size() &&
+           strncasecmp(line.start, forms.current.c_str(), forms.current.size()) == 0;
+}
+
+// Offset past the title that follows an entry line ending at offset: the next
+// line, unless that is an entry line itself.
+size_t skip_title(const ListBytes& list, size_t offset, const EntryForms& forms) {
+    if (offset >= list.size) {
+        return offset;
+    }
+    const Line next = line_at(list.data.get(), list.size, offset);
+    return is_entry_line(next, forms) ? offset : offset + next.whole_length;
 }
 
 // A list written on DOS keeps its CR LF line ends for the lines added to it.
@@ -159,22 +214,54 @@ ModuleListChange add_module_entry(const std::string& path, const std::string& co
     if (read == ReadResult::no_memory || read == ReadResult::no_memory_for_rest) {
         return ModuleListChange::no_memory;
     }
-    if (has_entry(list, command_line)) {
+    const EntryForms forms = entry_forms(command_line);
+    int entries = 0;
+    bool current = false;
+    for (size_t offset = 0; offset < list.size;) {
+        const Line line = line_at(list.data.get(), list.size, offset);
+        if (is_entry_line(line, forms) && ++entries == 1) {
+            current = is_current_entry_line(line, forms);
+        }
+        offset += line.whole_length;
+    }
+    if (entries == 1 && current) {
         return ModuleListChange::unchanged;
     }
     const char* line_end = line_end_of(list);
     const size_t end_length = std::strlen(line_end);
-    if (!list.reserve(end_length * 3 + command_line.size() + title.size())) {
+    ListBytes updated;
+    if (!updated.reserve(list.size + end_length * 3 + command_line.size() + title.size())) {
         return ModuleListChange::no_memory;
     }
-    if (list.size > 0 && list.data.get()[list.size - 1] != '\n') {
-        list.append(line_end, end_length);
+    const auto append_entry = [&] {
+        updated.append(command_line.data(), command_line.size());
+        updated.append(line_end, end_length);
+        updated.append(title.data(), title.size());
+        updated.append(line_end, end_length);
+    };
+    // Other lines are copied as they are; the first entry becomes the current
+    // one where it stands, and any further entry is left out with its title.
+    bool placed = false;
+    for (size_t offset = 0; offset < list.size;) {
+        const Line line = line_at(list.data.get(), list.size, offset);
+        offset += line.whole_length;
+        if (!is_entry_line(line, forms)) {
+            updated.append(line.start, line.whole_length);
+            continue;
+        }
+        offset = skip_title(list, offset, forms);
+        if (!placed) {
+            append_entry();
+            placed = true;
+        }
     }
-    list.append(command_line.data(), command_line.size());
-    list.append(line_end, end_length);
-    list.append(title.data(), title.size());
-    list.append(line_end, end_length);
-    return write_list(path, list);
+    if (!placed) {
+        if (updated.size > 0 && updated.data.get()[updated.size - 1] != '\n') {
+            updated.append(line_end, end_length);
+        }
+        append_entry();
+    }
+    return write_list(path, updated);
 }
 
 ModuleListChange remove_module_entry(const std::string& path, const std::string& command_line) {
@@ -194,24 +281,20 @@ ModuleListChange remove_module_entry(const std::string& path, const std::string&
         return ModuleListChange::empty;
     }
     // The kept lines move up in place; they never overtake the line being read.
+    const EntryForms forms = entry_forms(command_line);
     char* bytes = list.data.get();
     size_t kept = 0;
     bool removed = false;
     for (size_t offset = 0; offset < list.size;) {
         const Line line = line_at(bytes, list.size, offset);
         offset += line.whole_length;
-        if (!is_entry_line(line, command_line)) {
+        if (!is_entry_line(line, forms)) {
             std::memmove(bytes + kept, line.start, line.whole_length);
             kept += line.whole_length;
             continue;
         }
         removed = true;
-        if (offset < list.size) {
-            const Line title = line_at(bytes, list.size, offset);
-            if (!is_entry_line(title, command_line)) {
-                offset += title.whole_length;
-            }
-        }
+        offset = skip_title(list, offset, forms);
     }
     if (!removed) {
         return ModuleListChange::unchanged;

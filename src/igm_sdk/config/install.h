@@ -22,18 +22,24 @@ enum class ModuleListChange {
 // host_dir + "3RDPARTY.DAT", the name matched whatever its letter case on disk.
 std::string module_list_path(const std::string& host_dir);
 
-// Lines are compared with command_line without regard to case, and without the
-// CR of a DOS line end or trailing blanks and tabs.
+// The module's entry is its command line in either form, plain or followed by
+// " MBBS" (the Major BBS setting may have changed since it was written). A line
+// is taken as the host's C reader takes it: up to its first NUL, and without the
+// CR of a DOS line end or trailing blanks and tabs; it is compared without regard
+// to case.
 
-// Adds command_line and title as the last two lines, creating the list when it is
-// missing. A list that already has a matching line is left alone. The entry takes
-// the list's own line ends (CR LF when it has any, else LF), and a last line
-// without its line end gets one first.
+// Makes command_line (in the form given) and title the module's only entry: the
+// first entry found is replaced in place, any further one is left out, and with
+// none the two lines go at the end, the list being created when it is missing. A
+// list whose one entry is already command_line is left alone (unchanged). New
+// lines take the list's own line ends (CR LF when it has any, else LF), and a
+// last line without its line end gets one first.
 ModuleListChange add_module_entry(const std::string& path, const std::string& command_line,
                                   const std::string& title);
 
-// Leaves out every matching line together with the title line after it; a line
-// after a match that matches too is no title but an entry of its own.
+// Leaves out every entry line, in either form, together with the title line
+// after it; a line after an entry line that is an entry line too is no title but
+// an entry of its own.
 ModuleListChange remove_module_entry(const std::string& path, const std::string& command_line);
 
 } // namespace kelvora

@@ -404,13 +404,17 @@ TEST_F(ConfigEditorTest, InstallCreatesAMissingListAndAnswerNoKeepsTheConfigurat
     EXPECT_EQ(config(), joined(default_lines(lord_dir_)));
 }
 
-TEST_F(ConfigEditorTest, MajorBbsEntryIsOnlyRemovedAsMajorBbs) {
-    ASSERT_EQ(run("8I 8U QY"), 0);
-    EXPECT_EQ(module_list(), entry(" MBBS")) << "uninstalled in the other form";
+// The Major BBS setting changes the entry's form; the entry stays one entry.
+TEST_F(ConfigEditorTest, MajorBbsSettingChangedBetweenInstallations) {
+    write_file(lord_dir_ + "3RDPARTY.DAT", "a * b\nA\n");
+    ASSERT_EQ(run("I 8I QY"), 0);
+    EXPECT_EQ(module_list(), "a * b\nA\n" + entry(" MBBS")) << "replaced, not added";
+    ASSERT_EQ(run("8I"), OD_ERRORLEVEL_CARRIER); // N, from the saved Y; not saved
+    EXPECT_EQ(module_list(), "a * b\nA\n" + entry());
+    expect_messages("Kelvora's Arena of Warriors v2.00 has been installed!", "Hit a key");
+    ASSERT_EQ(run("U QY"), 0); // Y as saved
+    EXPECT_EQ(module_list(), "a * b\nA\n") << "removed in the other form";
     EXPECT_NE(config().find("\n;FALSE\n"), std::string::npos);
-    ASSERT_EQ(run("8U"), OD_ERRORLEVEL_CARRIER);
-    EXPECT_EQ(module_list(), "");
-    expect_messages("Kelvora's Arena of Warriors v2.00 has been uninstalled!", "Hit a key");
 }
 
 TEST_F(ConfigEditorTest, ModuleListThatCannotBeOpened) {
@@ -476,10 +480,21 @@ TEST_F(ModuleListTest, RemovalTakesOnlyOurLines) {
          "a * x\nA\n", ModuleListChange::changed},
         {"other bytes kept as they are", std::string("a\0b * x\nA\n", 10) + ours + "\nT\nz",
          std::string("a\0b * x\nA\nz", 11), ModuleListChange::changed},
-        {"Major BBS form is another entry", ours + " MBBS\nT\n", ours + " MBBS\nT\n",
-         ModuleListChange::unchanged},
+        {"Major BBS form", "a * x\nA\n" + ours + " MBBS\r\nT\r\n", "a * x\nA\n",
+         ModuleListChange::changed},
+        {"both forms", ours + "\nT\n" + ours + "\tmbbs\nT\nb * x\nB\n", "b * x\nB\n",
+         ModuleListChange::changed},
+        // The host's C reader stops at the NUL and starts the module.
+        {"NUL and junk after the command", std::string("a * x\nA\n") + ours + '\0' + "junk\nT\n",
+         "a * x\nA\n", ModuleListChange::changed},
+        {"NUL and junk after the Major BBS form", ours + " MBBS" + '\0' + "\x01\xFF\nT\n", "",
+         ModuleListChange::changed},
         {"a longer command line is another", ours + "x\nT\n", ours + "x\nT\n",
          ModuleListChange::unchanged},
+        {"another fourth word is another", ours + " MBBSX\nT\n" + ours + " XMBBS\nT\n",
+         ours + " MBBSX\nT\n" + ours + " XMBBS\nT\n", ModuleListChange::unchanged},
+        {"NUL inside the command is another", ours.substr(0, 9) + '\0' + ours.substr(9) + "\nT\n",
+         ours.substr(0, 9) + '\0' + ours.substr(9) + "\nT\n", ModuleListChange::unchanged},
         {"empty", "", "", ModuleListChange::empty},
     };
     for (const ListCase& c : cases) {
@@ -489,7 +504,7 @@ TEST_F(ModuleListTest, RemovalTakesOnlyOurLines) {
     }
 }
 
-TEST_F(ModuleListTest, AddingKeepsTheListsOwnLineEnds) {
+TEST_F(ModuleListTest, AddingLeavesOneEntryInTheListsOwnLineEnds) {
     const std::string ours = kOurs;
     const ListCase cases[] = {
         {"empty", "", ours + "\nT\n", ModuleListChange::changed},
@@ -500,6 +515,17 @@ TEST_F(ModuleListTest, AddingKeepsTheListsOwnLineEnds) {
          ModuleListChange::changed},
         {"already there in another case", "a * x\nA\n/SRV/lord/kelvora/kelvora * /srv/lord/\r\nT\n",
          "a * x\nA\n/SRV/lord/kelvora/kelvora * /srv/lord/\r\nT\n", ModuleListChange::unchanged},
+        // What the host reads as the entry is the entry: left byte for byte.
+        {"already there before a NUL and junk", "a * x\nA\n" + ours + '\0' + "junk\nOld\n",
+         "a * x\nA\n" + ours + '\0' + "junk\nOld\n", ModuleListChange::unchanged},
+        {"Major BBS form replaced where it stands", "a * x\nA\n" + ours + " MBBS\nOld\nb * x\nB\n",
+         "a * x\nA\n" + ours + "\nT\nb * x\nB\n", ModuleListChange::changed},
+        {"Major BBS form with NUL and junk", ours + " MBBS" + '\0' + "j\r\nOld\r\n",
+         ours + "\r\nT\r\n", ModuleListChange::changed},
+        {"the other form without a title", "a * x\nA\n" + ours + " MBBS",
+         "a * x\nA\n" + ours + "\nT\n", ModuleListChange::changed},
+        {"listed twice becomes once", ours + "\nT\na * x\nA\n" + ours + " MBBS\nT\n",
+         ours + "\nT\na * x\nA\n", ModuleListChange::changed},
     };
     for (const ListCase& c : cases) {
         write_file(path(), c.before);
@@ -509,6 +535,16 @@ TEST_F(ModuleListTest, AddingKeepsTheListsOwnLineEnds) {
     std::remove(path().c_str());
     EXPECT_EQ(add_module_entry(path(), kOurs, "T"), ModuleListChange::changed);
     EXPECT_EQ(read_file(path()), ours + "\nT\n");
+}
+
+TEST_F(ModuleListTest, MajorBbsInstallationReplacesThePlainEntry) {
+    const std::string ours = kOurs;
+    write_file(path(), "a * x\nA\n" + ours + "\nT\n");
+    EXPECT_EQ(add_module_entry(path(), ours + " MBBS", "T"), ModuleListChange::changed);
+    EXPECT_EQ(read_file(path()), "a * x\nA\n" + ours + " MBBS\nT\n");
+    EXPECT_EQ(add_module_entry(path(), ours + " MBBS", "T"), ModuleListChange::unchanged);
+    EXPECT_EQ(remove_module_entry(path(), ours + " MBBS"), ModuleListChange::changed);
+    EXPECT_EQ(read_file(path()), "a * x\nA\n");
 }
 
 TEST_F(ModuleListTest, ListThatIsNoFile) {
