@@ -25,6 +25,7 @@ struct BuiltFile {
 const BuiltFile kBuiltFiles[] = {
     {"kelvora", true, true},      {"KELVANS.ART", false, true},   {"KELVASC.ART", false, true},
     {"KELVRIP.ART", false, true}, {"TREASURE.DAT", false, false}, {"SPECIAL.DAT", false, false},
+    {"kelvdoor", false, false},
 };
 
 bool link_file(const std::string& target, const std::string& link) {

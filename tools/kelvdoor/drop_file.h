@@ -1,0 +1,51 @@
+// The board's drop file as kelvdoor reads it: DOOR32.SYS, or the older DOOR.SYS
+// where a board writes only that. Only the lines that say who the caller is and
+// how the caller is connected are read; a short file leaves the rest unknown.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kelvora::kelvdoor {
+
+enum class DropKind { door32, door_sys };
+
+// How the caller reaches the door.
+enum class CallerLink {
+    local,  // the sysop at the console
+    remote, // a remote caller on standard input and output
+    socket, // a telnet socket handed over by descriptor (DOOR32.SYS comm type 2)
+};
+
+enum class Graphics { ascii, ansi, rip };
+
+struct DropFile {
+    DropKind kind = DropKind::door32;
+    CallerLink link = CallerLink::local;
+    int socket = -1; // the descriptor, for CallerLink::socket
+    long baud = 0;
+    std::optional<long> locked_baud;
+    char port_digit = '0'; // the COM port, '0' for a local session
+    std::string real_name;
+    std::string alias;
+    std::optional<int> minutes;
+    std::optional<Graphics> graphics;
+    std::optional<int> node;
+};
+
+// The drop file path names: path itself when it is a file; in a directory,
+// DOOR32.SYS, else DOOR.SYS, whatever the letter case of their names. nullopt
+// with error set when there is none.
+std::optional<std::string> find_drop_file(const std::string& path, std::string* error);
+
+// Reads the drop file at path, its kind taken from its name (DOOR32.SYS or
+// DOOR.SYS in any case; another name is DOOR.SYS when its first line names a COM
+// port, else DOOR32.SYS). False with error set when it cannot be read or names no
+// caller.
+bool read_drop_file(const std::string& path, DropFile* drop, std::string* error);
+
+// Parses the text of a drop file of kind. False with error set when it names no
+// caller, or a socket link without its descriptor.
+bool parse_drop_file(const std::string& text, DropKind kind, DropFile* drop, std::string* error);
+
+} // namespace kelvora::kelvdoor
