@@ -12,6 +12,6 @@ int command_make(const std::vector<std::string>& words); // <lord-dir> [--player
 int command_door(const std::vector<std::string>& words); // <door-dir> <build-dir> [options]
 int command_run(const std::vector<std::string>& words);  // <lord-dir> <door-dir> <node>
 int command_show(const std::vector<std::string>& words); // <lord-dir> <account> [<door-dir>]
-int command_demo(const std::vector<std::string>& words); // [<dir>]
+int command_demo(const std::vector<std::string>& words); // [<dir>] [options]
 
 } // namespace kelvora::lordhost

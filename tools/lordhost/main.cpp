@@ -19,7 +19,7 @@ const Command kCommands[] = {
      "door <door-dir> <build-dir> [--nodes N] [--npcs N] [--utf8] [--lord <lord-dir>]"},
     {"run", kelvora::lordhost::command_run, "run <lord-dir> <door-dir> <node>"},
     {"show", kelvora::lordhost::command_show, "show <lord-dir> <account> [<door-dir>]"},
-    {"demo", kelvora::lordhost::command_demo, "demo [<dir>] [--plain]"},
+    {"demo", kelvora::lordhost::command_demo, "demo [<dir>] [--node N] [--plain] [--setup]"},
 };
 
 void print_usage() {

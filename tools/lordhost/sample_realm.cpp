@@ -84,18 +84,6 @@ std::string after_first_word(const std::string& text) {
     return blank == std::string::npos ? "" : text.substr(blank + 1);
 }
 
-bool make_node_files(const std::string& lord_dir, int node) {
-    // Only a fourth line starting with PORT would matter to the module.
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "L.O.R.D. node %d set-up, written by lordhost\n"
-                  "DROPFILE DOOR.SYS\n"
-                  "FOSSIL YES\n"
-                  "LOCKED 0\n",
-                  node);
-    return write_file(lord_dir + "NODE" + std::to_string(node) + ".DAT", text);
-}
-
 } // namespace
 
 PlayerRecord sample_warrior(int account) {
@@ -142,6 +130,18 @@ PlayerRecord sample_warrior(int account) {
     *uses[warrior.skill_class - 1] = skill;
     rec.account = static_cast<int16_t>(account);
     return rec;
+}
+
+bool write_node_file(const std::string& lord_dir, int node) {
+    // Only a fourth line starting with PORT would matter to the module.
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "L.O.R.D. node %d set-up, written by lordhost\n"
+                  "DROPFILE DOOR.SYS\n"
+                  "FOSSIL YES\n"
+                  "LOCKED 0\n",
+                  node);
+    return write_file(lord_dir + "NODE" + std::to_string(node) + ".DAT", text);
 }
 
 bool write_info_file(const std::string& lord_dir, int node, int account, const PlayerRecord& rec,
@@ -192,7 +192,7 @@ bool make_lord_dir(const std::string& lord_dir, int players, int nodes) {
     bool done = write_host_records(lord_dir, records) && write_file(lord_dir + "3RDPARTY.DAT", "");
     for (int node = 1; done && node <= nodes; ++node) {
         done = write_info_file(lord_dir, node, node - 1, records[node - 1]) &&
-               make_node_files(lord_dir, node);
+               write_node_file(lord_dir, node);
     }
     if (!done) {
         std::fprintf(stderr, "lordhost: cannot write the files of %s\n", lord_dir.c_str());

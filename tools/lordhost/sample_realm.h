@@ -17,6 +17,9 @@ PlayerRecord sample_warrior(int account);
 // Prints what it made; false with a message on stderr when a file fails.
 bool make_lord_dir(const std::string& lord_dir, int players, int nodes);
 
+// Writes NODE<node>.DAT in lord_dir as the host's set-up leaves it.
+bool write_node_file(const std::string& lord_dir, int node);
+
 // Writes INFO.<node> in lord_dir for rec's caller at account, as the host does
 // before it starts a module: graphics 3, 60 minutes, a local session.
 bool write_info_file(const std::string& lord_dir, int node, int account, const PlayerRecord& rec,
