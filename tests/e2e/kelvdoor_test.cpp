@@ -202,6 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "node1", 1,
                   SessionInfo{2, true, false, 0, 25, "Bran", "Brian Nolan", "Brian", "Nolan", '1',
                               19200, 38400, 38400, true, "", 0, "Brannoc"}},
+        // A board that runs its doors on a terminal but writes its own socket.
+        VisitCase{"Door32SocketNotHandedOver", "node1/DOOR32.SYS",
+                  "2\n250\n0\nBBS\n1\nGordon Hale\nGalahad\n10\n20\n1\n1\n", "node1/DOOR32.SYS", 1,
+                  SessionInfo{0, true, false, 1, 20, "Galahad", "Gordon Hale", "Gordon", "Hale",
+                              '1', 38400, 38400, 38400, true, kGalahadStatus, 0, "Sir Galahad"}},
         VisitCase{"ShortDoor32", "drop/DOOR32.SYS", "0\n0\n0\nBBS\n1\nMary Ellis\nMirelle\n",
                   "drop/DOOR32.SYS", 1,
                   SessionInfo{3, true, false, 0, 60, "Mirelle", "Mary Ellis", "Mary", "Ellis", '0',

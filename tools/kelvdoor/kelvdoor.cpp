@@ -129,8 +129,9 @@ int main(int argc, char** argv) {
         return fail("kelvdoor: node %s is not a node from 1 to 9999%s\n", node);
     }
     if (drop.link == CallerLink::socket && !is_socket(drop.socket)) {
-        return fail("kelvdoor: %s names socket %s, which this process was not given\n", *drop_path,
-                    std::to_string(drop.socket));
+        // Some boards write comm type 2 and their own socket's number but run
+        // the door on a terminal; the caller is then on standard input and output.
+        drop.link = CallerLink::remote;
     }
 
     FoundWarrior warrior;
