@@ -14,7 +14,7 @@ enum class LookupResult { found, not_found, no_player_file };
 struct FoundWarrior {
     int account = -1;
     PlayerRecord rec = {};
-    const char* how = ""; // which comparison found it, for the log line
+    const char* how = ""; // which comparison found it
 };
 
 // Searches lord_dir's PLAYER.DAT (found whatever the letter case of its name),

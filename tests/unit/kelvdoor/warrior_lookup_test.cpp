@@ -21,7 +21,7 @@ struct Warrior {
     const char* real_name;
 };
 
-// A PLAYER.DAT holding the warriors in order, under file_name.
+// A PLAYER.DAT at path holding the warriors in order.
 void write_players(const std::string& path, const std::vector<Warrior>& warriors) {
     std::string bytes;
     for (const Warrior& warrior : warriors) {
