@@ -130,9 +130,13 @@ class KelvdoorTest : public ::testing::Test {
     }
 
     // The board starts the door for a caller on a terminal.
-    std::unique_ptr<PtySession> launch(const std::string& drop) {
+    std::unique_ptr<PtySession> launch(const std::string& drop, const char* node_option = nullptr) {
         PtyOptions options;
-        options.argv = {kelvdoor(), drop, realm.lord_dir()};
+        options.argv = {kelvdoor()};
+        if (node_option != nullptr) {
+            options.argv.insert(options.argv.end(), {"--node", node_option});
+        }
+        options.argv.insert(options.argv.end(), {drop, realm.lord_dir()});
         options.env = {"KELVORA_SEED=1", "TERM=ansi"};
         options.cwd = realm.root();
         options.utf8 = false;
@@ -149,7 +153,8 @@ struct VisitCase {
     const char* name;
     const char* drop_file; // written under the realm's root
     std::string text;
-    const char* given; // what the board passes: the file or its directory
+    const char* given;       // what the board passes: the file or its directory
+    const char* node_option; // --node's value, or nullptr
     int node;
     SessionInfo expected;
 };
@@ -165,7 +170,7 @@ TEST_P(KelvdoorVisitTest, StartsTheVisitWithTheCallersWarrior) {
     // Node 1's last visit was Sir Galahad's, who carries a fairy.
     ASSERT_TRUE(realm.set_info_line(1, 4, "FAIRY YES"));
     write_drop(test.drop_file, test.text);
-    std::unique_ptr<PtySession> visit = launch(realm.root() + test.given);
+    std::unique_ptr<PtySession> visit = launch(realm.root() + test.given, test.node_option);
     ASSERT_TRUE(visit->wait_for(kMenuLastLine, 10s)) << visit->screen_text();
     EXPECT_EQ(session_start_reads(realm.lord_dir(), test.node), test.expected);
     EXPECT_EQ(quit(*visit), 0);
@@ -181,11 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
         VisitCase{
             "Door32LocalByRealName", "node1/DOOR32.SYS",
             "0\r\n0\r\n0\r\nTest BBS 1.0\r\n12\r\ngordon hale\r\nGordy\r\n90\r\n33\r\n1\r\n1\r\n",
-            "node1/DOOR32.SYS", 1,
+            "node1/DOOR32.SYS", nullptr, 1,
             SessionInfo{0, true, false, 1, 33, "Gordy", "gordon hale", "gordon", "hale", '0', 0, 0,
                         0, true, kGalahadStatus, 0, "Sir Galahad"}},
         VisitCase{"LowerCaseDoor32InTheNodesDirectoryByAlias", "node2/door32.sys",
-                  "0\n0\n0\nTest BBS\n7\nSomeone Else\nlady ROWENA\n20\n15\n3\n2\n", "node2", 2,
+                  "0\n0\n0\nTest BBS\n7\nSomeone Else\nlady ROWENA\n20\n15\n3\n2\n", "node2",
+                  nullptr, 2,
                   SessionInfo{1, true, true, 0, 15, "lady ROWENA", "Someone Else", "Someone",
                               "Else", '0', 0, 0, 0, true, "Lady Rowena - Level 5 - L.O.R.D. node 2",
                               0, "Lady Rowena"}},
@@ -199,18 +205,25 @@ INSTANTIATE_TEST_SUITE_P(
                             {19, "25"},
                             {20, "GR"},
                             {36, "Bran"}}),
-                  "node1", 1,
+                  "node1", nullptr, 1,
                   SessionInfo{2, true, false, 0, 25, "Bran", "Brian Nolan", "Brian", "Nolan", '1',
                               19200, 38400, 38400, true, "", 0, "Brannoc"}},
         // A board that runs its doors on a terminal but writes its own socket.
         VisitCase{"Door32SocketNotHandedOver", "node1/DOOR32.SYS",
-                  "2\n250\n0\nBBS\n1\nGordon Hale\nGalahad\n10\n20\n1\n1\n", "node1/DOOR32.SYS", 1,
+                  "2\n250\n0\nBBS\n1\nGordon Hale\nGalahad\n10\n20\n1\n1\n", "node1/DOOR32.SYS",
+                  nullptr, 1,
                   SessionInfo{0, true, false, 1, 20, "Galahad", "Gordon Hale", "Gordon", "Hale",
                               '1', 38400, 38400, 38400, true, kGalahadStatus, 0, "Sir Galahad"}},
         VisitCase{"ShortDoor32", "drop/DOOR32.SYS", "0\n0\n0\nBBS\n1\nMary Ellis\nMirelle\n",
-                  "drop/DOOR32.SYS", 1,
+                  "drop/DOOR32.SYS", nullptr, 1,
                   SessionInfo{3, true, false, 0, 60, "Mirelle", "Mary Ellis", "Mary", "Ellis", '0',
-                              0, 0, 0, true, "", 0, "Mirelle the Fair"}}),
+                              0, 0, 0, true, "", 0, "Mirelle the Fair"}},
+        // The board's own node number wins over the drop file's.
+        VisitCase{"NodeOption", "drop/DOOR32.SYS",
+                  "0\n0\n0\nBBS\n1\nRachel Moore\nRowena\n5\n50\n1\n1\n", "drop", "2", 2,
+                  SessionInfo{1, true, false, 0, 50, "Rowena", "Rachel Moore", "Rachel", "Moore",
+                              '0', 0, 0, 0, true, "Lady Rowena - Level 5 - L.O.R.D. node 2", 0,
+                              "Lady Rowena"}}),
     [](const ::testing::TestParamInfo<VisitCase>& param) { return param.param.name; });
 
 TEST_F(KelvdoorTest, CallerWithoutAWarriorIsSentToLordAndNothingIsWritten) {
