@@ -190,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
             SessionInfo{0, true, false, 1, 33, "Gordy", "gordon hale", "gordon", "hale", '0', 0, 0,
                         0, true, kGalahadStatus, 0, "Sir Galahad"}},
         VisitCase{"LowerCaseDoor32InTheNodesDirectoryByAlias", "node2/door32.sys",
-                  "0\n0\n0\nTest BBS\n7\nSomeone Else\nlady ROWENA\n20\n15\n3\n2\n", "node2",
+                  "0\n0\n0\nTest BBS\n7\nSomeone Else\nrachel MOORE\n20\n15\n3\n2\n", "node2",
                   nullptr, 2,
-                  SessionInfo{1, true, true, 0, 15, "lady ROWENA", "Someone Else", "Someone",
+                  SessionInfo{1, true, true, 0, 15, "rachel MOORE", "Someone Else", "Someone",
                               "Else", '0', 0, 0, 0, true, "Lady Rowena - Level 5 - L.O.R.D. node 2",
                               0, "Lady Rowena"}},
         // Another warrior than node 1's last: nothing of his is kept.

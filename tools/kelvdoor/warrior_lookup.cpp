@@ -1,6 +1,9 @@
 // The warrior search: PLAYER.DAT read whole, each record decoded by the kit's
 // codec, and the comparisons tried in the order of a table, each over every
-// record, so a real-name match anywhere wins over an alias match before it.
+// record, so a real-name match anywhere wins over an alias match before it. Only
+// the user name LORD recorded identifies a caller: a warrior's name is chosen in
+// the game, and matching an alias against it would hand one caller another's
+// warrior.
 #include "warrior_lookup.h"
 
 #include <strings.h>
@@ -41,9 +44,6 @@ bool same_name(const char* stored, const std::string& wanted) {
 const char* real_name_of(const PlayerRecord& rec) {
     return rec.real_name;
 }
-const char* name_of(const PlayerRecord& rec) {
-    return rec.name;
-}
 
 struct Pass {
     const char* how;
@@ -54,7 +54,6 @@ struct Pass {
 const Pass kPasses[] = {
     {"real name", real_name_of, true},
     {"alias as user name", real_name_of, false},
-    {"alias as warrior name", name_of, false},
 };
 
 } // namespace

@@ -19,9 +19,8 @@ struct FoundWarrior {
 
 // Searches lord_dir's PLAYER.DAT (found whatever the letter case of its name),
 // in this order, taking the first record that matches: real_name equal to the
-// caller's real name; real_name equal to the alias; the warrior's name equal to
-// the alias. Names are compared without regard to case, to the host's colour
-// codes or to blanks around them; empty names match nothing. no_player_file when
+// caller's real name; real_name equal to the alias. Names are compared without regard to case, to
+// the host's colour codes or to blanks around them; empty names match nothing. no_player_file when
 // PLAYER.DAT cannot be read.
 LookupResult find_warrior(const std::string& lord_dir, const std::string& real_name,
                           const std::string& alias, FoundWarrior* found);

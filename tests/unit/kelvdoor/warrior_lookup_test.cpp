@@ -1,6 +1,6 @@
 // Which LORD warrior the launcher takes for a caller: the real name first, then
-// the alias as LORD's user name, then the alias as the warrior's name; case,
-// colour codes and blanks around names do not matter.
+// the alias as LORD's user name, never the warrior's name; case, colour codes
+// and blanks around names do not matter.
 #include "kelvdoor/warrior_lookup.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,8 @@ TEST(WarriorLookupTest, RealNameThenAlias) {
         {"Gordon Hale", "Whoever", 0, "real name"},
         {"  RACHEL moore ", "", 1, "real name"},
         {"Nobody", "rachel moore", 1, "alias as user name"},
-        {"Nobody", "lady rowena", 1, "alias as warrior name"},
+        // A warrior's name proves nobody's identity.
+        {"Nobody", "lady rowena", -1, ""},
         // The warrior's colour codes are no part of the name.
         {"", "Sir Galahad", 2, "alias as user name"},
         {"", "sir  galahad", -1, ""},
