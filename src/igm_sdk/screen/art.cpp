@@ -4,12 +4,14 @@
 #include "igm_sdk/screen/art.h"
 
 #include <cstdio>
+#include <string>
 
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/screen/art_archive.h"
 #include "igm_sdk/screen/timing.h"
 #include "igm_sdk/store/shared_file.h"
+#include "platform/paths.h"
 #include "platform/share_open.h"
 
 namespace kelvora {
@@ -38,11 +40,15 @@ const ArtMode* mode_of(int kind) {
     return nullptr;
 }
 
+// The loose file of a topic in a mode. Topics match without regard to case, and
+// sysops copy art from DOS boards in whatever case their tools wrote it.
+std::string loose_art_path(const char* topic, const ArtMode& mode) {
+    return find_host_file(doorpath, std::string(topic) + "." + mode.extension);
+}
+
 // The loose file of the mode, then its archive.
 int send_in_mode(const char* topic, int kind) {
-    char path[256];
-    std::snprintf(path, sizeof path, "%s%s.%s", doorpath, topic, mode_of(kind)->extension);
-    if (od_send_file(path)) {
+    if (od_send_file(loose_art_path(topic, *mode_of(kind)).c_str())) {
         return 1;
     }
     return SendArchive(topic, kind);

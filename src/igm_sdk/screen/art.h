@@ -1,6 +1,7 @@
-// Art for the caller's terminal mode: a loose file in doorpath when there is one,
-// otherwise a topic of the enciphered archive (KELVRIP.ART, KELVANS.ART,
-// KELVASC.ART), falling back from RIP to ANSI to plain text.
+// Art for the caller's terminal mode: a loose file in doorpath when there is one
+// (its name in any letter case), otherwise a topic of the enciphered archive
+// (KELVRIP.ART, KELVANS.ART, KELVASC.ART), falling back from RIP to ANSI to plain
+// text.
 #pragma once
 
 namespace kelvora {

@@ -161,6 +161,47 @@ TEST_P(ArtChoice, TakesTheFirstArtInModeOrder) {
 INSTANTIATE_TEST_SUITE_P(Modes, ArtChoice, ::testing::ValuesIn(kChoiceCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A loose file named in any letter case overrides the archive; a name that only
+// begins like the topic's does not.
+struct LooseNameCase {
+    const char* file;
+    const char* topic;
+    bool rip;
+    bool ansi;
+    bool overrides;
+};
+
+const LooseNameCase kLooseNameCases[] = {
+    {"kelv0001.ans", "KELV0001", false, true, true},
+    {"Kelv0001.Ans", "KELV0001", false, true, true},
+    {"KELV0001.ans", "KELV0001", false, true, true},
+    {"kelv0001.ANS", "KELV0001", false, true, true},
+    {"EMPTY.ANS", "Empty", false, true, true},
+    {"kelv0001.rip", "KELV0001", true, true, true},
+    {"Kelv0001.Rip", "KELV0001", true, false, true},
+    {"kelv0001.asc", "KELV0001", false, false, true},
+    {"KeLv0001.AsC", "KELV0001", false, false, true},
+    {"kelv0001.ans.bak", "KELV0001", false, true, false},
+    {"kelv00011.ans", "KELV0001", false, true, false},
+    {"kelv0001.asc", "KELV0001", false, true, false}, // ANSI art comes first
+};
+
+TEST_F(ArtDisplay, LooseArtMatchesWithoutRegardToCase) {
+    for (const LooseNameCase& c : kLooseNameCases) {
+        TempDir dir;
+        std::snprintf(doorpath, sizeof doorpath, "%s", dir.path().c_str());
+        std::ofstream(dir / c.file, std::ios::binary) << "loose art";
+        for (const char* mode : {"RIP", "ANS", "ASC"}) {
+            std::ofstream(dir / ("KELV" + std::string(mode) + ".ART"), std::ios::binary)
+                << key_line(c.topic) + text_line("archived");
+        }
+        caller(c.rip, c.ansi);
+        EXPECT_NE(g_send_file(c.topic), 0) << c.file;
+        const std::string shown = memory_link_take_output();
+        EXPECT_EQ(shown == "loose art", c.overrides) << c.file << ": " << shown;
+    }
+}
+
 // --- Reading an archive ------------------------------------------------------
 
 struct ArchiveCase {
