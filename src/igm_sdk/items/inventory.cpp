@@ -182,7 +182,9 @@ void ViewObject(int16_t item) {
     }
 
     if (graphics_terminal()) {
-        OdWindow* window = od_window_create(5, 1, 75, 7, "You see before you...", 9, 11, 0, 0);
+        // Rows 2 to 7 for the six lines lie inside the border only when its
+        // bottom edge is row 8; the picture begins below the prompt.
+        OdWindow* window = od_window_create(5, 1, 75, 8, "You see before you...", 9, 11, 0, 0);
         for (int line = 0; line < kDescriptionLines; ++line) {
             od_set_attrib(3);
             od_set_cursor(2 + line, 7);
@@ -190,7 +192,7 @@ void ViewObject(int16_t item) {
         }
         // Just below the window, so it stays on the picture once the window is gone.
         od_set_attrib(3);
-        od_set_cursor(8, 25);
+        od_set_cursor(9, 25);
         od_printf("< Press any key to Continue >");
         od_get_key(true);
         od_window_remove(window);

@@ -343,13 +343,13 @@ TEST_F(InventoryTest, ViewInAWindowOverThePicture) {
                   "Elixir of Might line " + std::to_string(line))
             << seen;
     }
-    EXPECT_EQ(row_of(seen, 8), "                        < Press any key to Continue >");
+    EXPECT_EQ(row_of(seen, 9), "                        < Press any key to Continue >");
     EXPECT_EQ(row_of(seen, 12), "          PICTURE 42");
     EXPECT_EQ(seen.find("line 7"), npos);
     EXPECT_EQ(seen.find("line 8"), npos);
     // The window gives the picture back; the line under it stays.
     const std::string after = od_screen_model().text();
-    EXPECT_EQ(after, std::string(7, '\n') + row_of(seen, 8) + std::string(4, '\n') +
+    EXPECT_EQ(after, std::string(8, '\n') + row_of(seen, 9) + std::string(3, '\n') +
                          "          PICTURE 42");
 }
 
