@@ -14,6 +14,7 @@
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/dice.h"
 #include "igm_sdk/screen/prompts.h"
+#include "igm_sdk/screen/window_text.h"
 
 namespace kelvora {
 
@@ -21,6 +22,9 @@ namespace {
 
 constexpr const char* kSlotKeys = "ABCDEFGHIJKLMNOPQRST";
 constexpr int16_t kHealingPotions[] = {-6, -7};
+
+// The room for a description line in the object view's window.
+constexpr int kViewTextWidth = 68;
 
 // Text lines of a catalogue record beyond the description.
 constexpr int kUsesLeftText = 6;
@@ -188,7 +192,8 @@ void ViewObject(int16_t item) {
         for (int line = 0; line < kDescriptionLines; ++line) {
             od_set_attrib(3);
             od_set_cursor(2 + line, 7);
-            od_printf("%s", current_treasure.text[line]);
+            // A catalogue from elsewhere may hold lines wider than the window.
+            print_in_row(current_treasure.text[line], kViewTextWidth);
         }
         // Just below the window, so it stays on the picture once the window is gone.
         od_set_attrib(3);

@@ -20,6 +20,7 @@
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/dice.h"
 #include "igm_sdk/screen/prompts.h"
+#include "igm_sdk/screen/window_text.h"
 #include "igm_sdk/store/file_names.h"
 #include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/shared_file.h"
@@ -33,11 +34,17 @@ namespace {
 constexpr int kDarkGreen = 0x02;
 constexpr size_t kChatCallSize = 3 * kTextSlotSize;
 
-// The window of an incoming record and of the low hit point warning.
+// The window of the low hit point warning.
 constexpr int kWindowLeft = 9;
 constexpr int kWindowTop = 10;
 constexpr int kWindowRight = 71;
 constexpr int kWindowBottom = 14;
+
+// The window of an incoming record spans the screen: a telegram's line, a name and
+// 53 characters, is 76 wide. What is longer is cut at the border.
+constexpr int kRecordWindowLeft = 2;
+constexpr int kRecordWindowRight = 79;
+constexpr int kRecordTextWidth = kRecordWindowRight - kRecordWindowLeft - 2;
 
 constexpr const char* kWarningLine =
     "`Bright Red flashing`Warning!`Dark Green` Incoming action and your hit points are low. "
@@ -270,14 +277,14 @@ void show_record(int in_arena) {
         od_printf("%s", act2);
         od_printf("%s", act3);
     } else if (graphics_terminal()) {
-        OdWindow* window = od_window_create(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom,
-                                            "Incoming Inter-IGM Announcement", 0x02, 0x0A, 0x02, 0);
-        od_set_cursor(11, 10);
-        od_printf("%s", act1);
-        od_set_cursor(12, 10);
-        od_printf("%s", act2);
-        od_set_cursor(13, 10);
-        od_printf("%s", act3);
+        OdWindow* window =
+            od_window_create(kRecordWindowLeft, kWindowTop, kRecordWindowRight, kWindowBottom,
+                             "Incoming Inter-IGM Announcement", 0x02, 0x0A, 0x02, 0);
+        const char* texts[] = {act1, act2, act3};
+        for (int i = 0; i < 3; ++i) {
+            od_set_cursor(kWindowTop + 1 + i, kRecordWindowLeft + 1);
+            print_in_row(texts[i], kRecordTextWidth);
+        }
         od_set_cursor(14, 26);
         od_printf("%s", kPressAnyKey);
         od_get_key(true);

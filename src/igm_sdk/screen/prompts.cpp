@@ -14,6 +14,7 @@
 #include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/npcs/death.h"
 #include "igm_sdk/screen/timing.h"
+#include "igm_sdk/screen/window_text.h"
 #include "platform/clock_ticks.h"
 
 namespace kelvora {
@@ -24,6 +25,9 @@ bool graphics_terminal() {
     return od_control.user_ansi || od_control.user_rip;
 }
 
+// The room for a line inside the prompts' window, from column 7 to its border.
+constexpr int kPromptTextWidth = 68;
+
 // The window of both prompts (rows 10-13, or 20-23 when low) with its first line
 // written; the cursor waits at the start of the second line.
 OdWindow* open_prompt_window(const char* title, const char* first_line, int low) {
@@ -31,7 +35,7 @@ OdWindow* open_prompt_window(const char* title, const char* first_line, int low)
     OdWindow* window = od_window_create(5, top, 75, top + 3, title, 0x09, 0x0B, 0x00, 0);
     od_set_attrib(0x03);
     od_set_cursor(top + 1, 7);
-    od_printf("%s", first_line);
+    print_in_row(first_line, kPromptTextWidth);
     od_set_attrib(0x03);
     od_set_cursor(top + 2, 7);
     return window;
@@ -92,7 +96,7 @@ unsigned char PromptBox(const char* line1_text, const char* line2_text, const ch
     unsigned char key = 0;
     if (graphics_terminal()) {
         OdWindow* window = open_prompt_window("Make your choice", line1_text, low);
-        od_printf("%s", line2_text);
+        print_in_row(line2_text, kPromptTextWidth);
         if (any) {
             key = GetMenu();
         } else {
