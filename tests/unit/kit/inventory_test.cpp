@@ -14,6 +14,7 @@
 #include "hub_realm.h"
 #include "igm_sdk/items/inventory.h"
 #include "platform/random15.h"
+#include "screen_script.h"
 
 using namespace kelvora;
 
@@ -21,47 +22,11 @@ namespace {
 
 constexpr auto npos = std::string::npos;
 
-// --- A script of screens --------------------------------------------------------
-
-// The menu drops type-ahead each time it asks, so every answer waits for its own
-// screen: the keys of a step are typed once the screen shows `shows` and not
-// `hides`, and has stayed so for a while. What the screen showed then is kept.
-struct Step {
-    std::string shows;
-    std::string hides;
-    std::string keys;
-    std::string seen = {};
-};
-
-// Longer than a few clock ticks: a key typed for the same screen as the one
-// before must not arrive until the menu has taken that one and asks again.
-constexpr int64_t kScriptSettleMs = 150;
-
-std::vector<Step> script;
-size_t next_step = 0;
-int64_t ready_since = -1;
-
-int64_t script_clock() {
-    const int64_t now = hub_test::typist_clock(); // the watchdog
-    if (next_step >= script.size()) {
-        return now;
-    }
-    Step& step = script[next_step];
-    const std::string text = od_screen_model().text();
-    const bool ready =
-        text.find(step.shows) != npos && (step.hides.empty() || text.find(step.hides) == npos);
-    if (!ready) {
-        ready_since = -1;
-    } else if (ready_since < 0) {
-        ready_since = now;
-    } else if (now - ready_since >= kScriptSettleMs) {
-        step.seen = text;
-        memory_link_type(step.keys);
-        ++next_step;
-        ready_since = -1;
-    }
-    return now;
-}
+using hub_test::next_step;
+using hub_test::ready_since;
+using hub_test::script;
+using hub_test::script_clock;
+using hub_test::Step;
 
 // --- The catalogue --------------------------------------------------------------
 
