@@ -144,10 +144,11 @@ TEST_P(NoticeTest, ArrivalAndDepartureReachTheOtherNodeButNotTheirOwn) {
     EXPECT_NE(screen.find(test.header), std::string::npos) << screen;
     EXPECT_TRUE(observer->wait_for(kPause)) << observer->screen_text();
     if (!test.plain_observer) {
-        // The window spans columns 9 to 71 from row 10; the texts start in column 10.
+        // The window spans columns 2 to 79 from row 10, wide enough for a telegram's
+        // line; the texts start in column 3.
         EXPECT_NE(observer->row(9).find(kWindowTitle), std::string::npos)
             << observer->screen_text();
-        EXPECT_EQ(observer->column_of(10, kArrival), 9) << observer->screen_text();
+        EXPECT_EQ(observer->column_of(10, kArrival), 2) << observer->screen_text();
         EXPECT_EQ(observer->column_of(13, kPause), 25) << observer->screen_text();
     }
     observer->send(" ");
