@@ -127,6 +127,45 @@ bool file_exists(const char* path) {
     return access(path, F_OK) == 0;
 }
 
+int share_create(const char* path, ShareMode mode, ShareOpenStatus* status) {
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *status = ShareOpenStatus::failed;
+        return -1;
+    }
+    if (after_next_open != nullptr) {
+        void (*hook)() = after_next_open;
+        after_next_open = nullptr;
+        hook();
+    }
+    const int error = lock_whole_file(fd, mode);
+    if (error != 0 || !path_names_descriptor(path, fd)) {
+        close(fd);
+        errno = error != 0 ? error : ENOENT;
+        *status =
+            error == 0 || is_conflict(error) ? ShareOpenStatus::denied : ShareOpenStatus::failed;
+        return -1;
+    }
+    *status = ShareOpenStatus::ok;
+    return fd;
+}
+
+LockProbe probe_lock(int fd) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+        return LockProbe::unknown;
+    }
+    return lock.l_type == F_UNLCK ? LockProbe::free : LockProbe::held;
+}
+
+bool path_names_file(const char* path, int fd) {
+    return path_names_descriptor(path, fd);
+}
+
 void share_open_after_next_open(void (*hook)()) {
     after_next_open = hook;
 }

@@ -26,6 +26,24 @@ TakeStatus take_by_rename(const char* from, const char* to);
 // True when path names an existing file (access(2) F_OK).
 bool file_exists(const char* path);
 
+// Creates path anew (O_EXCL: it must not exist) for reading and writing, takes
+// the lock for mode and checks the path still names the file. Returns the
+// close-on-exec descriptor, or -1 with status denied (the file was removed or
+// locked by another node before it could be held: try again) or failed (errno
+// kept; EEXIST when path already names a file).
+int share_create(const char* path, ShareMode mode, ShareOpenStatus* status);
+
+enum class LockProbe { held, free, unknown };
+
+// Whether any lock is held on fd's file through another open file description
+// (F_OFD_GETLK for a whole-file write lock): held, free, or unknown when the
+// file system cannot tell. Takes no lock itself, so probing disturbs nobody;
+// fd may be read-only.
+LockProbe probe_lock(int fd);
+
+// Whether path still names the file open on fd (same device and inode).
+bool path_names_file(const char* path, int fd);
+
 // --- For tests -----------------------------------------------------------------
 
 // Runs hook once, inside the next share_open, between its open(2) and its lock:

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -219,6 +221,109 @@ TEST(TakeByRename, NoAppendIsLostToConcurrentTaking) {
     drain();
     EXPECT_EQ(counted[0], static_cast<size_t>(kRecordsEach));
     EXPECT_EQ(counted[1], static_cast<size_t>(kRecordsEach));
+}
+
+// What the lock-holder probe says of a file, from a descriptor of its own: any
+// lock of another open file counts, the probing descriptor's own does not.
+TEST(ProbeLock, SeesTheLocksOfOtherOpenFilesOnly) {
+    struct Case {
+        const char* holder;
+        int held_by_other; // -1 none, else the ShareMode held through another descriptor
+        bool own_lock;     // the probing descriptor holds a read lock itself
+        LockProbe expected;
+    };
+    const Case cases[] = {
+        {"nobody", -1, false, LockProbe::free},
+        {"a reader", static_cast<int>(ShareMode::deny_write), false, LockProbe::held},
+        {"a writer", static_cast<int>(ShareMode::deny_all), false, LockProbe::held},
+        {"the prober itself", -1, true, LockProbe::free},
+    };
+    TempDir dir;
+    const std::string path = dir / "ZUL_IGMS.2";
+    append_bytes(path, "presence");
+    for (const Case& c : cases) {
+        const int other =
+            c.held_by_other < 0 ? -1 : open_held(path, static_cast<ShareMode>(c.held_by_other));
+        ShareOpenStatus status = ShareOpenStatus::failed;
+        // Read-only, as another node looks at a presence it may not write.
+        const int prober = c.own_lock
+                               ? share_open(path.c_str(), O_RDONLY, ShareMode::deny_write, &status)
+                               : open(path.c_str(), O_RDONLY);
+        ASSERT_GE(prober, 0) << c.holder;
+        EXPECT_EQ(probe_lock(prober), c.expected) << c.holder;
+        close(prober);
+        if (other >= 0) {
+            close(other);
+        }
+    }
+}
+
+// A session in another process holds its presence; once the process is killed the
+// kernel lets go of the lock and the probe finds the file free.
+TEST(ProbeLock, LockOfAKilledProcessIsGone) {
+    TempDir dir;
+    const std::string path = dir / "ZUL_IGMS.3";
+    append_bytes(path, "presence");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t session = fork();
+    ASSERT_GE(session, 0);
+    if (session == 0) {
+        close(ready[0]);
+        ShareOpenStatus status = ShareOpenStatus::failed;
+        const int fd = share_open(path.c_str(), O_RDONLY, ShareMode::deny_write, &status);
+        const char held = fd >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &held, 1);
+        for (;;) {
+            pause();
+        }
+    }
+    close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(held, 'y');
+
+    const int prober = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(prober, 0);
+    EXPECT_EQ(probe_lock(prober), LockProbe::held);
+    kill(session, SIGKILL);
+    ASSERT_EQ(waitpid(session, nullptr, 0), session);
+    EXPECT_EQ(probe_lock(prober), LockProbe::free);
+    close(prober);
+}
+
+// Removed by another node between its creation and its lock.
+std::string hook_created;
+void remove_created() {
+    std::remove(hook_created.c_str());
+}
+
+TEST(ShareCreate, MakesTheFileAnewAndHoldsIt) {
+    TempDir dir;
+    const std::string path = dir / "ZUL_IGMS.4";
+    ShareOpenStatus status = ShareOpenStatus::failed;
+    const int fd = share_create(path.c_str(), ShareMode::deny_write, &status);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(status, ShareOpenStatus::ok);
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "a child program would keep the lock";
+    EXPECT_TRUE(path_names_file(path.c_str(), fd));
+    // Readers still share it; a writer is kept out.
+    EXPECT_EQ(try_open(path, O_RDONLY, ShareMode::deny_write), ShareOpenStatus::ok);
+    EXPECT_EQ(try_open(path, O_RDWR, ShareMode::deny_all), ShareOpenStatus::denied);
+
+    // A file already there is not taken over.
+    EXPECT_EQ(share_create(path.c_str(), ShareMode::deny_write, &status), -1);
+    EXPECT_EQ(status, ShareOpenStatus::failed);
+    EXPECT_EQ(errno, EEXIST);
+    close(fd);
+
+    std::remove(path.c_str());
+    hook_created = path;
+    share_open_after_next_open(remove_created);
+    EXPECT_EQ(share_create(path.c_str(), ShareMode::deny_write, &status), -1);
+    EXPECT_EQ(status, ShareOpenStatus::denied) << "the caller makes it once more";
+    EXPECT_FALSE(file_exists(path.c_str()));
 }
 
 } // namespace
