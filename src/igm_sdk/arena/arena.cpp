@@ -18,6 +18,7 @@
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/hub/player_screens.h"
 #include "igm_sdk/nodes/node_files.h"
+#include "igm_sdk/nodes/presence.h"
 #include "igm_sdk/nodes/quick_heal.h"
 #include "igm_sdk/nodes/received_text.h"
 #include "igm_sdk/nodes/targets.h"
@@ -182,7 +183,7 @@ void remove_handle_file() {
 int callers_in_arena() {
     int count = 0;
     for (int i = 1; i <= nodes; ++i) {
-        if (file_exists(node_file("INCHAT", i).c_str())) {
+        if (node_in_arena(i)) {
             ++count;
         }
     }

@@ -14,6 +14,7 @@
 
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/presence.h"
 #include "igm_sdk/nodes/quick_heal.h"
 #include "igm_sdk/nodes/received_text.h"
 #include "igm_sdk/npcs/gypsy.h"
@@ -182,16 +183,17 @@ void append_whole(const std::string& path, const uint8_t* bytes, size_t size) {
     std::fclose(stream);
 }
 
+// A node that has nobody (or only a dead session's files) gets nothing.
 void deliver_action(int target, const uint8_t* record, int16_t arena_only) {
-    const char* marker = arena_only == 1 ? "INCHAT" : "ZUL_IGMS";
-    if (!file_exists(node_file(marker, target).c_str())) {
+    const bool reached = arena_only == 1 ? node_in_arena(target) : node_present(target);
+    if (!reached) {
         return;
     }
     append_whole(node_file("ACTION", target), record, kActionRecordSize);
 }
 
 void deliver_chat(int target, const uint8_t* slots) {
-    if (!file_exists(node_file("INCHAT", target).c_str())) {
+    if (!node_in_arena(target)) {
         return;
     }
     append_whole(node_file("CHAT", target), slots, kChatCallSize);

@@ -16,8 +16,8 @@ constexpr int16_t kEveryNode = -5;
 constexpr int16_t kNonPlayerTarget = -4;
 
 // Sends one action to target_node (a node, kEveryNode, or kNonPlayerTarget, which
-// applies it to opponent at once). arena_only 1 reaches nodes with INCHAT.<n>, 0
-// nodes with ZUL_IGMS.<n>; include_self lets a broadcast reach this node.
+// applies it to opponent at once). arena_only 1 reaches nodes inside the arena, 0
+// nodes with a live presence; include_self lets a broadcast reach this node.
 void IGMAction(const char* text1, const char* text2, const char* text3, int16_t hit_points,
                int16_t hit_max, int16_t charm, int32_t experience, int32_t gold, int32_t bank,
                int16_t lays, int16_t kids, int16_t strength, int16_t defence, int16_t forest_fights,

@@ -18,6 +18,7 @@
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/node_files.h"
+#include "igm_sdk/nodes/presence.h"
 #include "igm_sdk/nodes/received_text.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/prompts.h"
@@ -78,10 +79,12 @@ size_t read_node_file(const std::string& path, uint8_t* bytes, size_t size) {
 }
 
 // Node i's presence. False when nobody is there; a record cut short (a writer
-// that has created the file but not yet written it) counts as nobody too.
+// that has created the file but not yet written it) counts as nobody too, and so
+// does a session that is gone.
 bool read_presence(int i, PresenceRecord& presence) {
     uint8_t bytes[kPresenceRecordSize];
-    if (read_node_file(node_file("ZUL_IGMS", i), bytes, sizeof bytes) != sizeof bytes) {
+    if (!node_present(i) ||
+        read_node_file(node_file("ZUL_IGMS", i), bytes, sizeof bytes) != sizeof bytes) {
         return false;
     }
     decode_presence_record(bytes, presence);
@@ -91,10 +94,10 @@ bool read_presence(int i, PresenceRecord& presence) {
 }
 
 // Node i's arena handle into handle (kHandleSize bytes). False when node i's
-// caller is not in the arena.
+// caller is not in the arena, or its session is gone.
 bool read_handle(int i, char* handle) {
     uint8_t bytes[kHandleSize] = {};
-    if (read_node_file(node_file("INCHAT", i), bytes, sizeof bytes) == 0) {
+    if (!node_in_arena(i) || read_node_file(node_file("INCHAT", i), bytes, sizeof bytes) == 0) {
         return false;
     }
     std::memcpy(handle, bytes, kHandleSize);

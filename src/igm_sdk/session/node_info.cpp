@@ -15,6 +15,7 @@
 
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/presence.h"
 #include "igm_sdk/store/file_names.h"
 #include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/shared_file.h"
@@ -223,22 +224,13 @@ void apply_node_info_to_lord(const NodeInfoLines& lines) {
 }
 
 bool write_presence_file() {
-    const std::string path = node_file("ZUL_IGMS", node);
-    if (file_exists(path.c_str())) {
-        std::remove(path.c_str());
-    }
-    FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
-    if (file == nullptr) {
-        return false;
-    }
     PresenceRecord presence = {};
     copy_text(presence.plain_name, sizeof presence.plain_name, player.plain_name);
     copy_text(presence.module_name, sizeof presence.module_name, od_control.program_name);
     presence.account = lord.account;
     uint8_t bytes[kPresenceRecordSize];
     encode_presence_record(presence, bytes);
-    const bool written = std::fwrite(bytes, sizeof bytes, 1, file) == 1;
-    return std::fclose(file) == 0 && written;
+    return publish_presence(bytes);
 }
 
 void lordinfo() {

@@ -41,8 +41,9 @@ void apply_node_info_to_lord(const NodeInfoLines& lines);
 void lordinfo();
 // Writes INFO.<node> back at the end of the session.
 void WriteLordInfo();
-// Writes this node's presence file ZUL_IGMS.<node> anew. False when it cannot be
-// created.
+// Writes this node's presence file ZUL_IGMS.<node> anew, held by this session
+// until the next one or the end (a presence held before is let go once the new
+// one is in place). False when it cannot be created.
 bool write_presence_file();
 
 } // namespace kelvora

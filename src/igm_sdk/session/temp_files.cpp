@@ -1,5 +1,5 @@
 // This node's coordination files, removed when a session starts (leftovers of the
-// node's previous caller) and when it ends.
+// node's previous caller, taken over under the presence lock) and when it ends.
 #include "igm_sdk/session/temp_files.h"
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/presence.h"
 #include "igm_sdk/store/file_names.h"
 #include "platform/share_open.h"
 
@@ -26,9 +27,7 @@ void remove_if_present(const std::string& path) {
 } // namespace
 
 void RemoveTempFiles() {
-    for (const char* stem : kNodeFileStems) {
-        remove_if_present(node_file(stem, node));
-    }
+    remove_node_files(kNodeFileStems);
     // Before the caller's record is read the account is unknown; OUT.0 may then
     // belong to another caller, so it is left alone.
     if (read_lord != 0) {

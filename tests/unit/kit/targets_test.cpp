@@ -3,6 +3,9 @@
 // on-line list with its pages, and presence files that vanish while being read.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +45,14 @@ class TargetsTest : public HubRealm {
         memory_link_take_output();
     }
 
+    void TearDown() override {
+        for (const int fd : live_sessions_) {
+            close(fd);
+        }
+        HubRealm::TearDown();
+    }
+
+    // Node n's presence, held under a shared lock as a live session holds it.
     void present(int n, const char* name, int16_t account, const char* module = kProgramName) {
         PresenceRecord presence = {};
         std::snprintf(presence.plain_name, sizeof presence.plain_name, "%s", name);
@@ -49,8 +60,14 @@ class TargetsTest : public HubRealm {
         presence.account = account;
         uint8_t bytes[kPresenceRecordSize];
         encode_presence_record(presence, bytes);
-        write_bytes(("ZUL_IGMS." + std::to_string(n)).c_str(),
+        const std::string name_of_file = "ZUL_IGMS." + std::to_string(n);
+        write_bytes(name_of_file.c_str(),
                     std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+        ShareOpenStatus status = ShareOpenStatus::failed;
+        const int fd = share_open(path(name_of_file.c_str()).c_str(), O_RDONLY,
+                                  ShareMode::deny_write, &status);
+        ASSERT_GE(fd, 0) << name_of_file;
+        live_sessions_.push_back(fd);
     }
 
     // The arena writes the handle as 21 bytes, NUL-terminated.
@@ -67,6 +84,8 @@ class TargetsTest : public HubRealm {
     bool exists(const char* name) const { return std::filesystem::exists(path(name)); }
 
     static std::string output() { return memory_link_take_output(); }
+
+    std::vector<int> live_sessions_;
 };
 
 TEST(NodeNumber, OnlyTheExactDecimalFormOfAValueOtherThanZero) {
