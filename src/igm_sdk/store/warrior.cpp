@@ -57,13 +57,15 @@ bool write_record_at(FILE* file, long offset, const uint8_t* bytes, size_t size)
 }
 
 // Closes a written file; a write that did not reach the disk is logged, as the
-// record is then lost.
-void close_written(FILE* file, bool written, const std::string& path) {
+// record is then lost. True when it did reach it.
+bool close_written(FILE* file, bool written, const std::string& path) {
     if (std::fclose(file) != 0 || !written) {
         char line[320];
         std::snprintf(line, sizeof line, "ERROR Writing: %s", path.c_str());
         od_log_write(line);
+        return false;
     }
+    return true;
 }
 
 void read_current_day() {
@@ -190,51 +192,53 @@ int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source) {
     return 0;
 }
 
-void WritePlayerInfo(PlayerRecord* rec, int account, int source) {
+bool WritePlayerInfo(PlayerRecord* rec, int account, int source) {
     write_current_day();
     if (source != kSourceNpcs && (rec->is_npc == 1 || g_strstr(rec->real_name, "NPC"))) {
         log_stopped_npc_write(rec);
-        return;
+        return false;
     }
     if (account < 0) {
-        return;
+        return false;
     }
 
     const std::string path = host_format_file(source);
     // The host's player file is the host's to create and to grow.
     if (source != kSourceNpcs && !file_exists(path.c_str())) {
         report_account_not_in_host_file(account, path);
-        return;
+        return false;
     }
     FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
     if (file == nullptr) {
         report_open_failure("`bright red`ERROR OPENING %s\n\r", path);
-        return;
+        return false;
     }
     const long host_offset = static_cast<long>(account) * static_cast<long>(kHostRecordSize);
     if (source != kSourceNpcs &&
         host_offset + static_cast<long>(kHostRecordSize) > stream_size(file)) {
         std::fclose(file);
         report_account_not_in_host_file(account, path);
-        return;
+        return false;
     }
     uint8_t host_bytes[kHostRecordSize];
     encode_host_record(*rec, host_bytes);
-    close_written(file, write_record_at(file, host_offset, host_bytes, sizeof host_bytes), path);
+    const bool host_written = close_written(
+        file, write_record_at(file, host_offset, host_bytes, sizeof host_bytes), path);
 
     const std::string inventory_path = inventory_file(source);
     file = gopen(inventory_path.c_str(), kOpenBinary, kExclusive);
     if (file == nullptr) {
         report_open_failure("`bright red`ERROR OPENING %s\n\r", inventory_path);
-        return;
+        return false;
     }
     uint8_t inventory_bytes[kInventoryRecordSize];
     encode_inventory_record(*rec, inventory_bytes);
     const long inventory_offset =
         static_cast<long>(account) * static_cast<long>(kInventoryRecordSize);
-    close_written(file,
-                  write_record_at(file, inventory_offset, inventory_bytes, sizeof inventory_bytes),
-                  inventory_path);
+    const bool inventory_written = close_written(
+        file, write_record_at(file, inventory_offset, inventory_bytes, sizeof inventory_bytes),
+        inventory_path);
+    return host_written && inventory_written;
 }
 
 void reset_inventory(PlayerRecord& rec, const char* first_line) {

@@ -26,7 +26,10 @@ int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source);
 // written. The host's player file is the host's to grow: a caller record whose
 // account lies beyond its end was never read from it and is not written (message
 // and log line), so a bad account number cannot add an empty warrior to the host.
-void WritePlayerInfo(PlayerRecord* rec, int account, int source);
+// True when both parts of the record reached their files; false when it was not
+// written or only in part (a full or read-only disk, a file held past the
+// retries), after the message or log line.
+bool WritePlayerInfo(PlayerRecord* rec, int account, int source);
 
 // The default inventory content (a reset). first_line is "A lonely warrior." or,
 // when the inventory file could not be opened, "A lonely Warrior".

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "igm_sdk/store/warrior.h"
 #include "store_fixture.h"
 
@@ -304,6 +305,44 @@ TEST_F(WarriorTest, WritingANonPlayerWarriorPastTheEndGrowsItsFiles) {
     EXPECT_EQ(size_of("NPCS.INV"), 2880u);
     EXPECT_EQ(size_of("NPC.DAT"), 4 * kHostRecordSize);
     EXPECT_STREQ(read(3, kSourceNpcs).plain_name, "Grendel");
+}
+
+// Whether the record reached both its files is what a caller that must not
+// lose a transaction goes by.
+TEST_F(WarriorTest, WriteSaysWhetherTheWholeRecordWasStored) {
+    struct Case {
+        const char* name;
+        int account;
+        rlim_t size_limit; // RLIM_INFINITY: none
+        bool stored;
+        bool host_part_changed;
+    };
+    const Case cases[] = {
+        {"stored", 1, RLIM_INFINITY, true, true},
+        {"inventory cannot grow to its slot", 3, 2 * kInventoryRecordSize, false, true},
+        {"nothing can be written", 1, 0, false, false},
+        {"account beyond the player file", 4, RLIM_INFINITY, false, false},
+        {"negative account", -1, RLIM_INFINITY, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_players(4);
+        write_inventory("PLAYERS.INV", 1, warrior("W1", "Bnn"));
+        const std::string players = read_file("PLAYER.DAT");
+        PlayerRecord rec = warrior("Changed", "Cnn");
+        rec.gold = 999;
+        bool stored = false;
+        {
+            FileSizeLimit limit(c.size_limit);
+            stored = WritePlayerInfo(&rec, c.account, kSourceCallers);
+        }
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(read_file("PLAYER.DAT") != players, c.host_part_changed);
+        output();
+    }
+    PlayerRecord npc = warrior("Grendel", "NPC 3");
+    EXPECT_FALSE(WritePlayerInfo(&npc, 1, kSourceCallers)) << "stopped, so not stored";
+    EXPECT_TRUE(WritePlayerInfo(&npc, 1, kSourceNpcs));
 }
 
 TEST_F(WarriorTest, CurrentDayTravelsWithReadsAndWrites) {
