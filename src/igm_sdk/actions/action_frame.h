@@ -39,6 +39,10 @@ struct ActionFrame {
     int16_t action_node = 0;   // where act1..act3 go
     int16_t arena_only = 1;    // 0: every node inside one of the modules
     StatChanges changes;
+    // What the local caller pays for the deed, taken from player only once the
+    // private lines have been delivered.
+    int32_t gold_due = 0;
+    int32_t bank_due = 0;
     // Set by a kind that settled the whole call itself: nothing more is sent or said.
     bool ended = false;
 

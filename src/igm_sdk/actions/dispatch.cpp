@@ -95,6 +95,26 @@ constexpr SystemKind kSystemKinds[] = {
      Reaches::arena_only},
 };
 
+// What the local caller is told could not be delivered; a notice for the rest of
+// the system kinds, an action for the social kinds.
+struct DeliveryNoun {
+    const char* keyword;
+    const char* noun;
+};
+constexpr DeliveryNoun kDeliveryNouns[] = {
+    {"ATTACK", "attack"},   {"HEAL", "heal"},     {"WANTTOF", "challenge"},
+    {"WHISPER", "whisper"}, {"PAGEUSER", "page"},
+};
+
+const char* delivery_noun(const char* action, bool system_kind) {
+    for (const DeliveryNoun& entry : kDeliveryNouns) {
+        if (strcasecmp(action, entry.keyword) == 0) {
+            return entry.noun;
+        }
+    }
+    return system_kind ? "notice" : "action";
+}
+
 const SystemKind* find_system_kind(const char* action) {
     for (const SystemKind& kind : kSystemKinds) {
         if (strcasecmp(action, kind.keyword) == 0) {
@@ -227,7 +247,12 @@ void compose_heal(ActionFrame& frame) {
     if (frame.local()) {
         const PlayerRecord& target = frame.target;
         const int32_t missing = int32_t{target.hit_max} - target.hit_points;
-        const int16_t amount = pay_for_heal(missing, target.level, player.gold, player.bank);
+        // Worked out on a copy of the purse: paid only once the heal is delivered.
+        int32_t gold = player.gold;
+        int32_t bank = player.bank;
+        const int16_t amount = pay_for_heal(missing, target.level, gold, bank);
+        frame.gold_due = player.gold - gold;
+        frame.bank_due = player.bank - bank;
         frame.changes.hit_points = amount;
         compose_to_fit(line1, {frame.actor_name, target.plain_name},
                        [amount](char* out, const NameList& names) {
@@ -290,12 +315,12 @@ void compose_system_kind(const SystemKind& kind, ActionFrame& frame) {
 
 } // namespace
 
-void typed_chat_action(const char* actor_name, const char* command, int16_t target_node) {
+bool typed_chat_action(const char* actor_name, const char* command, int16_t target_node) {
     // Refused as a word that names nothing: the caller reads "What?!?!".
-    ChatAction(actor_name, may_be_typed(command) ? command : "", target_node, 0, 0);
+    return ChatAction(actor_name, may_be_typed(command) ? command : "", target_node, 0, 0);
 }
 
-void ChatAction(const char* actor_name, const char* action, int16_t target_node,
+bool ChatAction(const char* actor_name, const char* action, int16_t target_node,
                 int16_t actor_remote, int16_t npc_turn) {
     ActionFrame frame;
     frame.actor_name = actor_name;
@@ -309,27 +334,40 @@ void ChatAction(const char* actor_name, const char* action, int16_t target_node,
     line1[0] = line2[0] = line3[0] = '\0';
     act1[0] = act2[0] = act3[0] = '\0';
 
-    if (const SystemKind* kind = find_system_kind(action)) {
+    const SystemKind* kind = find_system_kind(action);
+    if (kind != nullptr) {
         compose_system_kind(*kind, frame);
     } else {
         compose_social_kind(action, frame);
     }
     if (frame.ended) {
-        return;
+        return true;
     }
 
     if (line1[0] == '\0' && act1[0] == '\0' && actor_remote == 0) {
         od_printf("`Bright red`What?!?!\n\r");
     }
+    bool private_delivered = true;
     if (act1[0] != '\0') {
         const StatChanges& c = frame.changes;
-        IGMAction(act1, act2, act3, c.hit_points, c.hit_max, c.charm, c.experience, c.gold, c.bank,
-                  c.lays, c.kids, c.strength, c.defence, c.forest_fights, c.player_fights, c.gems,
-                  frame.action_node, frame.arena_only, actor_remote);
+        private_delivered =
+            IGMAction(act1, act2, act3, c.hit_points, c.hit_max, c.charm, c.experience, c.gold,
+                      c.bank, c.lays, c.kids, c.strength, c.defence, c.forest_fights,
+                      c.player_fights, c.gems, frame.action_node, frame.arena_only, actor_remote);
     }
+    if (private_delivered) {
+        player.gold -= frame.gold_due;
+        player.bank -= frame.bank_due;
+    }
+    bool arena_delivered = true;
     if (line1[0] != '\0') {
-        Announce(line1, line2, line3, frame.announce_node, actor_remote);
+        arena_delivered = Announce(line1, line2, line3, frame.announce_node, actor_remote);
     }
+    const bool delivered = private_delivered && arena_delivered;
+    if (!delivered && frame.local()) {
+        report_not_delivered(delivery_noun(action, kind != nullptr));
+    }
+    return delivered;
 }
 
 } // namespace kelvora

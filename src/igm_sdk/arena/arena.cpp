@@ -238,7 +238,9 @@ void chat_line(Visit& visit, int first_key) {
     }
     char out[kComposedTextSize];
     compose_chat_line(out, visit.handle, text);
-    Announce(out, "", "", kEveryNode, 0);
+    if (!Announce(out, "", "", kEveryNode, 0)) {
+        report_not_delivered("chat line");
+    }
 }
 
 // Asks for a target until one is resolved (true) or the caller gives up.
@@ -416,9 +418,12 @@ void page(Visit& visit) {
     }
     const ChatLines lines =
         enter_lines_for_node("Personal Page to Node %d. Blank line to quit.", target, visit.handle);
-    IGMAction(lines.text[0], lines.text[1], lines.text[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-              target, 0, 0);
+    const bool delivered = IGMAction(lines.text[0], lines.text[1], lines.text[2], 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, target, 0, 0);
     od_restore_screen(screen);
+    if (!delivered) {
+        report_not_delivered("page");
+    }
     visit.listed = false;
 }
 
@@ -440,10 +445,14 @@ void whisper(Visit& visit) {
     }
     const ChatLines lines = enter_lines_for_node("Private Whisper to Node %d. Blank line to quit.",
                                                  target, visit.handle);
-    ChatAction(visit.handle, "WHISPER", target, 0, 0);
-    Announce(lines.text[0], lines.text[1], lines.text[2], target, 0);
+    // Restored first, so that a line saying it could not be delivered stays in view;
+    // a heading that failed is reported by ChatAction itself.
     od_restore_screen(screen);
     visit.listed = false;
+    const bool heading = ChatAction(visit.handle, "WHISPER", target, 0, 0);
+    if (!Announce(lines.text[0], lines.text[1], lines.text[2], target, 0) && heading) {
+        report_not_delivered("whisper");
+    }
 }
 
 // The key of the pop-up menu's choice, 0 for none.

@@ -136,26 +136,31 @@ int32_t courier_cost(int32_t amount) {
     return clamp_to_int32(amount < 0 ? -cost : cost);
 }
 
-// One visit of the courier; only Trevor (1) serves the realm.
+// One visit of the courier; only Trevor (1) serves the realm. A transaction is
+// stored before the pause, so a record that cannot be written is reported while
+// the caller still reads the courier's screen, and the transaction undone.
 void Courier(int /*courier*/) {
     show_courier();
     const unsigned char key = GetMenu();
-    bool done = true;
-    if (key == 'D') {
-        done = deposit();
-        if (done) {
-            pause();
-        }
-    } else if (key == 'W') {
-        done = withdraw();
-        if (done) {
-            pause();
-        }
-    }
-    // A cancelled amount leaves without touching the record.
-    if (done) {
+    if (key != 'D' && key != 'W') {
         WritePlayerInfo(&player, player.account, kSourceCallers);
+        return;
     }
+    const int32_t gold = player.gold;
+    const int32_t bank = player.bank;
+    // A cancelled amount leaves without touching the record.
+    if (!(key == 'D' ? deposit() : withdraw())) {
+        return;
+    }
+    if (!WritePlayerInfo(&player, player.account, kSourceCallers)) {
+        player.gold = gold;
+        player.bank = bank;
+        // Puts back a record the failed write may have changed in part.
+        WritePlayerInfo(&player, player.account, kSourceCallers);
+        od_printf("\n\r`Bright red`Your record could not be written, so Trevor's transaction is "
+                  "undone:\n\r`Bright red`your gold and your bank are as they were.\n\r");
+    }
+    pause();
 }
 
 // The title in a box for graphics terminals, or as plain lines.

@@ -26,6 +26,7 @@ bool is_one_of(const char* answer, const char* short_form, const char* long_form
 
 void SendTelegram() {
     bool listed = false;
+    bool delivered = true;
     for (;;) {
         char answer[kAnswerLength + 1] = {};
         PromptString("`Dark Green`Send a Telegram to which node (`bright green`#`dark green`), "
@@ -47,12 +48,17 @@ void SendTelegram() {
         }
         const ChatLines lines = enter_lines_for_node("Telegram to Node %d. Blank line to quit.",
                                                      opponent_node, player.plain_name);
-        IGMAction(lines.text[0], lines.text[1], lines.text[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                  0, opponent_node, 0, 0);
+        delivered = IGMAction(lines.text[0], lines.text[1], lines.text[2], 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, opponent_node, 0, 0);
         break;
     }
     if (listed) {
         od_restore_screen(screen);
+    }
+    // The realm menu clears the screen next: the caller is given time to read it.
+    if (!delivered) {
+        report_not_delivered("telegram");
+        pause();
     }
 }
 

@@ -162,11 +162,13 @@ void report_open_failure(const std::string& path) {
 // Appends bytes to a node file under the exclusive open with one write(2), so
 // records of different senders never interleave. A write that stops part way is
 // cut back (the lock is still held) so the file stays a whole number of records.
-void append_whole(const std::string& path, const uint8_t* bytes, size_t size) {
+// False when the bytes did not all land (a full or read-only disk, a file held
+// past the retries).
+bool append_whole(const std::string& path, const uint8_t* bytes, size_t size) {
     FILE* stream = gopen(path.c_str(), kOpenBinary | kOpenAppend, kExclusive);
     if (stream == nullptr) {
         report_open_failure(path);
-        return;
+        return false;
     }
     const int fd = fileno(stream);
     const ssize_t written = write(fd, bytes, size);
@@ -180,47 +182,57 @@ void append_whole(const std::string& path, const uint8_t* bytes, size_t size) {
                       whole ? "" : " (left cut short)");
         od_log_write(entry);
     }
-    std::fclose(stream);
+    const bool closed = std::fclose(stream) == 0;
+    return written == static_cast<ssize_t>(size) && closed;
 }
 
-// A node that has nobody (or only a dead session's files) gets nothing.
-void deliver_action(int target, const uint8_t* record, int16_t arena_only) {
+// A node that has nobody (or only a dead session's files) gets nothing, and that
+// is no failure.
+bool deliver_action(int target, const uint8_t* record, int16_t arena_only) {
     const bool reached = arena_only == 1 ? node_in_arena(target) : node_present(target);
-    if (!reached) {
-        return;
-    }
-    append_whole(node_file("ACTION", target), record, kActionRecordSize);
+    return !reached || append_whole(node_file("ACTION", target), record, kActionRecordSize);
 }
 
-void deliver_chat(int target, const uint8_t* slots) {
-    if (!node_in_arena(target)) {
-        return;
-    }
-    append_whole(node_file("CHAT", target), slots, kChatCallSize);
+bool deliver_chat(int target, const uint8_t* slots) {
+    return !node_in_arena(target) || append_whole(node_file("CHAT", target), slots, kChatCallSize);
 }
 
-// A non-player warrior has no node: the action lands on opponent at once, a kill
-// pays the caller and the gypsy, and the warrior goes back to NPC.DAT either way.
-void apply_to_non_player(const ActionRecord& action) {
+// A non-player warrior has no node: the action lands on opponent at once, and
+// the warrior goes back to NPC.DAT. A kill pays the caller and the gypsy only
+// once the dead warrior is stored; when it cannot be, the deed is undone.
+bool apply_to_non_player(const ActionRecord& action) {
+    const PlayerRecord before = opponent;
     apply_changes(action, opponent);
-    if (opponent.hit_points <= 0) {
+    const bool killed = opponent.hit_points <= 0;
+    const int32_t gold = opponent.gold;
+    const int32_t bank = opponent.bank;
+    const int16_t gems = opponent.gems;
+    const int32_t experience = opponent.experience / 10;
+    if (killed) {
         opponent.dead = 5;
         opponent.on_now = 0;
-        const int32_t experience = opponent.experience / 10;
-        od_printf("`green`You have killed `bright green`%s`green`, gaining `bright "
-                  "green`%ld`green` gold, ",
-                  opponent.plain_name, static_cast<long>(opponent.gold));
-        od_printf("`bright green`%d`green` gems and `bright green`%ld`green` experience.\n\r",
-                  opponent.gems, static_cast<long>(experience));
-        player.gold = add_clamped(player.gold, opponent.gold);
-        player.gems = add_clamped(player.gems, opponent.gems);
-        player.experience = add_clamped(player.experience, experience);
-        UpdateGypsy(opponent.bank, g_rand(opponent.gems), 0, 0);
         opponent.gems = 0;
         opponent.gold = 0;
         opponent.bank = 0;
     }
-    WritePlayerInfo(&opponent, opponent.account, kSourceNpcs);
+    if (!WritePlayerInfo(&opponent, opponent.account, kSourceNpcs)) {
+        opponent = before;
+        // Puts back a record the failed write may have changed in part.
+        WritePlayerInfo(&opponent, opponent.account, kSourceNpcs);
+        return false;
+    }
+    if (killed) {
+        od_printf("`green`You have killed `bright green`%s`green`, gaining `bright "
+                  "green`%ld`green` gold, ",
+                  opponent.plain_name, static_cast<long>(gold));
+        od_printf("`bright green`%d`green` gems and `bright green`%ld`green` experience.\n\r", gems,
+                  static_cast<long>(experience));
+        player.gold = add_clamped(player.gold, gold);
+        player.gems = add_clamped(player.gems, gems);
+        player.experience = add_clamped(player.experience, experience);
+        UpdateGypsy(bank, g_rand(gems), 0, 0);
+    }
+    return true;
 }
 
 // Any answer but N takes the quick heal.
@@ -329,7 +341,7 @@ void apply_queue(FILE* stream, int in_arena) {
 
 } // namespace
 
-void IGMAction(const char* text1, const char* text2, const char* text3, int16_t hit_points,
+bool IGMAction(const char* text1, const char* text2, const char* text3, int16_t hit_points,
                int16_t hit_max, int16_t charm, int32_t experience, int32_t gold, int32_t bank,
                int16_t lays, int16_t kids, int16_t strength, int16_t defence, int16_t forest_fights,
                int16_t player_fights, int16_t gems, int16_t target_node, int16_t arena_only,
@@ -353,30 +365,28 @@ void IGMAction(const char* text1, const char* text2, const char* text3, int16_t 
     action.gems = gems;
 
     if (target_node == kNonPlayerTarget) {
-        apply_to_non_player(action);
-        return;
+        return apply_to_non_player(action);
     }
     uint8_t record[kActionRecordSize];
     encode_action_record(action, record);
     if (target_node == kEveryNode) {
         const int self = this_node_number();
+        bool delivered = true;
         for (int i = 1; i <= nodes; ++i) {
             if (i == self && include_self == 0) {
                 continue;
             }
-            deliver_action(i, record, arena_only);
+            delivered = deliver_action(i, record, arena_only) && delivered;
         }
-        return;
+        return delivered;
     }
-    if (target_node > 0) {
-        deliver_action(target_node, record, arena_only);
-    }
+    return target_node <= 0 || deliver_action(target_node, record, arena_only);
 }
 
-void Announce(const char* text1, const char* text2, const char* text3, int16_t target_node,
+bool Announce(const char* text1, const char* text2, const char* text3, int16_t target_node,
               int16_t include_self) {
     if (target_node == kNonPlayerTarget) {
-        return;
+        return true;
     }
     uint8_t slots[kChatCallSize];
     fill_slot(reinterpret_cast<char*>(slots), text1);
@@ -384,17 +394,20 @@ void Announce(const char* text1, const char* text2, const char* text3, int16_t t
     fill_slot(reinterpret_cast<char*>(slots) + 2 * kTextSlotSize, text3);
     if (target_node == kEveryNode) {
         const int self = this_node_number();
+        bool delivered = true;
         for (int i = 1; i <= nodes; ++i) {
             if (i == self && include_self == 0 && echo == 0) {
                 continue;
             }
-            deliver_chat(i, slots);
+            delivered = deliver_chat(i, slots) && delivered;
         }
-        return;
+        return delivered;
     }
-    if (target_node > 0) {
-        deliver_chat(target_node, slots);
-    }
+    return target_node <= 0 || deliver_chat(target_node, slots);
+}
+
+void report_not_delivered(const char* what) {
+    od_printf("`Bright red`Your %s could not be delivered.\n\r", what);
 }
 
 void ProcessIGMAction(int in_arena) {

@@ -16,9 +16,12 @@ constexpr int16_t kEveryNode = -5;
 constexpr int16_t kNonPlayerTarget = -4;
 
 // Sends one action to target_node (a node, kEveryNode, or kNonPlayerTarget, which
-// applies it to opponent at once). arena_only 1 reaches nodes inside the arena, 0
-// nodes with a live presence; include_self lets a broadcast reach this node.
-void IGMAction(const char* text1, const char* text2, const char* text3, int16_t hit_points,
+// applies it to opponent at once and stores it). arena_only 1 reaches nodes
+// inside the arena, 0 nodes with a live presence; include_self lets a broadcast
+// reach this node. False when it could not be delivered to a node it was for (a
+// queue that could not be opened or written), or the warrior not stored; a node
+// without a caller is passed over and is no failure.
+bool IGMAction(const char* text1, const char* text2, const char* text3, int16_t hit_points,
                int16_t hit_max, int16_t charm, int32_t experience, int32_t gold, int32_t bank,
                int16_t lays, int16_t kids, int16_t strength, int16_t defence, int16_t forest_fights,
                int16_t player_fights, int16_t gems, int16_t target_node, int16_t arena_only,
@@ -29,8 +32,13 @@ void IGMAction(const char* text1, const char* text2, const char* text3, int16_t 
 void ProcessIGMAction(int in_arena);
 
 // Appends three text slots to the CHAT file of each target node inside the arena.
-void Announce(const char* text1, const char* text2, const char* text3, int16_t target_node,
+// False, as for IGMAction, when a node inside the arena could not be reached.
+bool Announce(const char* text1, const char* text2, const char* text3, int16_t target_node,
               int16_t include_self);
+
+// Tells the sender that what it sent (what: "chat line", "telegram"...) could not
+// be delivered: one line, however many nodes it was for.
+void report_not_delivered(const char* what);
 
 // One chat line as it was appended: a 120-byte slot, always NUL-terminated here.
 using ChatSlot = std::array<char, kTextSlotSize>;

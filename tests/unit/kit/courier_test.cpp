@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "file_size_limit.h"
 #include "hub_realm.h"
 #include "igm_sdk/hub/courier.h"
 
@@ -156,6 +157,31 @@ TEST_F(CourierTest, CancelledAmountLeavesWithoutSaving) {
     }
     // Nothing was written at all: a write also leaves the shared day file.
     EXPECT_TRUE(file_bytes("CURRENT.DAY").empty());
+}
+
+// A transaction whose record cannot be written is undone, and the caller told.
+TEST_F(CourierTest, TransactionThatCannotBeStoredIsUndone) {
+    const char* answers[] = {"D1000\r ", "W1\r "};
+    for (const char* keys : answers) {
+        SCOPED_TRACE(keys);
+        memory_link_take_output();
+        {
+            FileSizeLimit full_disk(0);
+            visit(5000, 3000, keys);
+        }
+        EXPECT_EQ(player.gold, 5000);
+        EXPECT_EQ(player.bank, 3000);
+        const PlayerRecord stored = stored_record("PLAYER.DAT", 1);
+        EXPECT_EQ(stored.gold, 7);
+        EXPECT_EQ(stored.bank, 7);
+        const std::string said = memory_link_take_output();
+        EXPECT_NE(said.find("Your record could not be written, so Trevor's transaction is "
+                            "undone:"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(hub_test::count_of(said, "Press any key to continue"), 1u)
+            << "the caller reads it before the menu comes back";
+    }
 }
 
 TEST_F(CourierTest, DepositCannotWrapTheBank) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "deeds_fixture.h"
+#include "file_size_limit.h"
 #include "igm_sdk/actions/dispatch.h"
 #include "igm_sdk/nodes/node_files.h"
 
@@ -12,6 +13,14 @@ using namespace kelvora;
 namespace {
 
 constexpr auto npos = std::string::npos;
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 class DispatchTest : public deeds_test::RealmTest {};
 
@@ -330,3 +339,58 @@ TEST_F(DispatchTest, AttackOnANonPlayerWarriorQueuesNothing) {
 }
 
 } // namespace
+
+// On a full disk what the local caller does is reported once, however many nodes
+// it was for, and a heal that did not reach its warrior costs nothing.
+TEST_F(DispatchTest, UndeliveredDeedIsReportedOnceAndCostsNothing) {
+    struct Case {
+        const char* keyword;
+        int16_t target;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"HEAL", 2, "Your heal could not be delivered."},
+        {"ATTACK", 2, "Your attack could not be delivered."},
+        {"PAGEUSER", 3, "Your page could not be delivered."},
+        {"WHISPER", 2, "Your whisper could not be delivered."},
+        {"SMILE", 2, "Your action could not be delivered."},
+        {"ENTERCHAT!", kEveryNode, "Your notice could not be delivered."},
+    };
+    for (int n = 2; n <= 4; ++n) {
+        mark("INCHAT", n);
+        mark("ZUL_IGMS", n);
+    }
+    player.strength = 100; // every blow lands
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        opponent.hit_max = 50;
+        opponent.hit_points = 20;
+        opponent.level = 4;
+        player.gold = 2000;
+        player.bank = 500;
+        output();
+        bool delivered = true;
+        {
+            FileSizeLimit limit(0);
+            delivered = ChatAction("Hero", c.keyword, c.target, 0, 0);
+        }
+        EXPECT_FALSE(delivered);
+        const std::string said = output();
+        EXPECT_EQ(count_of(said, "could not be delivered"), 1u) << said;
+        EXPECT_NE(said.find(c.line), npos) << said;
+        EXPECT_EQ(player.gold, 2000);
+        EXPECT_EQ(player.bank, 500);
+    }
+
+    // Delivered, the heal is paid: 30 points at level 4.
+    EXPECT_TRUE(ChatAction("Hero", "HEAL", 2, 0, 0));
+    EXPECT_EQ(player.gold, 800);
+    EXPECT_EQ(output().find("could not be delivered"), npos);
+
+    // A non-player warrior's deed has no sender to tell.
+    {
+        FileSizeLimit limit(0);
+        EXPECT_FALSE(ChatAction("Grendel", "ATTACK", 1, 1, 1));
+    }
+    EXPECT_EQ(output().find("could not be delivered"), npos);
+}

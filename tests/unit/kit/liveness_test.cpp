@@ -29,6 +29,7 @@
 #include "platform/share_open.h"
 
 using namespace kelvora;
+using hub_test::count_of;
 using hub_test::HubRealm;
 using hub_test::make_warrior;
 
@@ -362,12 +363,14 @@ TEST_F(LivenessTest, GoneNodeIsNotListedTargetedOrSentTo) {
     std::remove(path("ACTION.3").c_str());
     std::remove(path("CHAT.3").c_str());
     presence_set_clock(fake_clock);
-    IGMAction("Hero waves.\n\r", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kEveryNode, 0, 0);
-    Announce("Hero : hello\n\r", "", "", kEveryNode, 0);
+    EXPECT_TRUE(IGMAction("Hero waves.\n\r", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          kEveryNode, 0, 0));
+    EXPECT_TRUE(Announce("Hero : hello\n\r", "", "", kEveryNode, 0));
     EXPECT_EQ(file_bytes("ACTION.2").size(), kActionRecordSize);
     EXPECT_EQ(file_bytes("CHAT.2").size(), 3 * kTextSlotSize);
     EXPECT_FALSE(exists("ACTION.3"));
     EXPECT_FALSE(exists("CHAT.3"));
+    EXPECT_EQ(count_of(output(), "could not be delivered"), 0u);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "door/memory_link.h"
 #include "door/od.h"
+#include "file_size_limit.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/npcs/gypsy.h"
@@ -226,6 +228,59 @@ TEST_F(NodeFilesTest, SendCutShortByTheDiskLeavesWholeRecords) {
     const Bytes file = read_file("ACTION.3");
     ASSERT_EQ(file.size(), 2 * kActionRecordSize);
     EXPECT_STREQ(reinterpret_cast<const char*>(file.data() + kActionRecordSize), "third");
+}
+
+// What a send tells its sender: false when a node it was for could not be
+// reached, whatever the number of such nodes; a node without a caller is no
+// failure.
+TEST_F(NodeFilesTest, SendSaysWhetherItWasDelivered) {
+    struct Case {
+        const char* name;
+        bool callers;   // nodes 1 and 3 have callers, in the arena too
+        bool full_disk; // no write can land
+        bool queue_of_3_is_a_directory;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"delivered", true, false, false, true},
+        {"nobody to deliver to", false, false, false, true},
+        {"full disk", true, true, false, false},
+        {"a node's file cannot be opened", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name :
+             {"ZUL_IGMS.1", "ZUL_IGMS.3", "INCHAT.1", "INCHAT.3", "ACTION.1", "CHAT.1", "CHAT.3"}) {
+            std::remove(path(name).c_str());
+        }
+        std::filesystem::remove_all(path("ACTION.3"));
+        if (c.callers) {
+            for (const char* name : {"ZUL_IGMS.1", "ZUL_IGMS.3", "INCHAT.1", "INCHAT.3"}) {
+                touch(name);
+            }
+        }
+        if (c.queue_of_3_is_a_directory) {
+            std::filesystem::create_directory(path("ACTION.3"));
+        }
+        bool action_delivered = false;
+        bool to_one_delivered = false;
+        bool chat_delivered = false;
+        {
+            FileSizeLimit limit(c.full_disk ? 0 : RLIM_INFINITY);
+            action_delivered = IGMAction("hello\n\r", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         kEveryNode, 0, 0);
+            to_one_delivered =
+                IGMAction("psst\n\r", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0);
+            chat_delivered = Announce("a\n\r", "", "", kEveryNode, 0);
+        }
+        EXPECT_EQ(action_delivered, c.delivered);
+        EXPECT_EQ(to_one_delivered, c.delivered);
+        EXPECT_EQ(chat_delivered, c.delivered || c.queue_of_3_is_a_directory)
+            << "chat lines do not go through the queue";
+        if (c.full_disk) {
+            EXPECT_EQ(read_file("ACTION.1").size(), 0u) << "nothing torn is left";
+        }
+    }
 }
 
 TEST_F(NodeFilesTest, AnnounceBroadcastFollowsTheEchoRule) {
@@ -639,6 +694,29 @@ TEST_F(NonPlayerTargetTest, KillPaysTheCallerAndTheGypsy) {
     PlayerRecord other;
     decode_host_record(read_file("NPC.DAT").data(), other);
     EXPECT_STREQ(other.name, "Other") << "only the warrior's own record is written";
+}
+
+// A kill that cannot be stored did not happen: the warrior stays as it was and
+// the caller gains nothing from it.
+TEST_F(NonPlayerTargetTest, KillThatCannotBeStoredPaysNothing) {
+    opponent.hit_points = 5;
+    const Bytes stored_before = read_file("NPC.DAT");
+    bool delivered = true;
+    {
+        FileSizeLimit limit(0);
+        delivered =
+            IGMAction("", "", "", -10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kNonPlayerTarget, 1, 0);
+    }
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(opponent.hit_points, 5);
+    EXPECT_EQ(opponent.dead, 0);
+    EXPECT_EQ(opponent.gold, 40);
+    EXPECT_EQ(player.gold, 1000);
+    EXPECT_EQ(player.experience, 100);
+    EXPECT_EQ(player.gems, 1);
+    EXPECT_EQ(read_file("NPC.DAT"), stored_before);
+    EXPECT_FALSE(exists("GYPSY.DAT"));
+    EXPECT_EQ(screen_text().find("killed"), std::string::npos);
 }
 
 TEST_F(NonPlayerTargetTest, SurvivorIsWrittenBackHurt) {
