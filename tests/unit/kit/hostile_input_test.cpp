@@ -117,27 +117,6 @@ class ShownHandlesTest : public hub_test::HubRealm {
         memory_link_take_output();
     }
 
-    void present(int n, const char* name, int16_t account) {
-        PresenceRecord presence = {};
-        std::snprintf(presence.plain_name, sizeof presence.plain_name, "%s", name);
-        std::snprintf(presence.module_name, sizeof presence.module_name, "%s", kProgramName);
-        presence.account = account;
-        uint8_t bytes[kPresenceRecordSize];
-        encode_presence_record(presence, bytes);
-        write_bytes("ZUL_IGMS." + std::to_string(n),
-                    std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
-    }
-
-    void in_arena(int n, const std::string& handle) {
-        std::string bytes(21, '\0');
-        bytes.replace(0, handle.size(), handle);
-        write_bytes("INCHAT." + std::to_string(n), bytes);
-    }
-
-    void write_bytes(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name.c_str()), std::ios::binary | std::ios::trunc) << bytes;
-    }
-
     static std::string output() { return memory_link_take_output(); }
 };
 

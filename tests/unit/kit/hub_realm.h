@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/roster.h"
+#include "platform/share_open.h"
 #include "unit/platform/temp_dir.h"
 
 namespace hub_test {
@@ -164,6 +167,10 @@ class HubRealm : public ::testing::Test {
     }
 
     void TearDown() override {
+        for (const int fd : live_sessions_) {
+            close(fd);
+        }
+        live_sessions_.clear();
         kelvora::free_players_list();
         typist() = Typist{};
         od_reset_for_tests();
@@ -200,7 +207,39 @@ class HubRealm : public ::testing::Test {
         return rec;
     }
 
+    // Node n's presence, held under a shared lock as a live session holds it
+    // until the test ends.
+    void present(int n, const char* name, int16_t account,
+                 const char* module = kelvora::kProgramName) {
+        kelvora::PresenceRecord presence = {};
+        std::snprintf(presence.plain_name, sizeof presence.plain_name, "%s", name);
+        std::snprintf(presence.module_name, sizeof presence.module_name, "%s", module);
+        presence.account = account;
+        uint8_t bytes[kelvora::kPresenceRecordSize];
+        kelvora::encode_presence_record(presence, bytes);
+        const std::string name_of_file = "ZUL_IGMS." + std::to_string(n);
+        write_bytes(name_of_file, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+        ShareOpenStatus status = ShareOpenStatus::failed;
+        const int fd = share_open(path(name_of_file.c_str()).c_str(), O_RDONLY,
+                                  ShareMode::deny_write, &status);
+        ASSERT_GE(fd, 0) << name_of_file;
+        live_sessions_.push_back(fd);
+    }
+
+    // Node n's caller in the arena: the handle as the arena writes it, 21 bytes,
+    // NUL-terminated.
+    void in_arena(int n, const std::string& handle) {
+        std::string bytes(21, '\0');
+        bytes.replace(0, handle.size(), handle);
+        write_bytes("INCHAT." + std::to_string(n), bytes);
+    }
+
+    void write_bytes(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name.c_str()), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
     TempDir dir_;
+    std::vector<int> live_sessions_;
 };
 
 } // namespace hub_test

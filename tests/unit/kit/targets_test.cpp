@@ -45,47 +45,9 @@ class TargetsTest : public HubRealm {
         memory_link_take_output();
     }
 
-    void TearDown() override {
-        for (const int fd : live_sessions_) {
-            close(fd);
-        }
-        HubRealm::TearDown();
-    }
-
-    // Node n's presence, held under a shared lock as a live session holds it.
-    void present(int n, const char* name, int16_t account, const char* module = kProgramName) {
-        PresenceRecord presence = {};
-        std::snprintf(presence.plain_name, sizeof presence.plain_name, "%s", name);
-        std::snprintf(presence.module_name, sizeof presence.module_name, "%s", module);
-        presence.account = account;
-        uint8_t bytes[kPresenceRecordSize];
-        encode_presence_record(presence, bytes);
-        const std::string name_of_file = "ZUL_IGMS." + std::to_string(n);
-        write_bytes(name_of_file.c_str(),
-                    std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
-        ShareOpenStatus status = ShareOpenStatus::failed;
-        const int fd = share_open(path(name_of_file.c_str()).c_str(), O_RDONLY,
-                                  ShareMode::deny_write, &status);
-        ASSERT_GE(fd, 0) << name_of_file;
-        live_sessions_.push_back(fd);
-    }
-
-    // The arena writes the handle as 21 bytes, NUL-terminated.
-    void in_arena(int n, const char* handle) {
-        std::string bytes(21, '\0');
-        bytes.replace(0, std::strlen(handle), handle);
-        write_bytes(("INCHAT." + std::to_string(n)).c_str(), bytes);
-    }
-
-    void write_bytes(const char* name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary | std::ios::trunc) << bytes;
-    }
-
     bool exists(const char* name) const { return std::filesystem::exists(path(name)); }
 
     static std::string output() { return memory_link_take_output(); }
-
-    std::vector<int> live_sessions_;
 };
 
 TEST(NodeNumber, OnlyTheExactDecimalFormOfAValueOtherThanZero) {
