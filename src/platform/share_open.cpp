@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/regular_file.h"
+
 namespace {
 
 // A path renamed or removed under us again and again is treated as busy: the
@@ -26,6 +28,11 @@ int lock_whole_file(int fd, ShareMode mode) {
     lock.l_start = 0;
     lock.l_len = 0;
     return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+// How open_regular_file says it found no regular file.
+bool is_refusal(int error) {
+    return error == EISDIR || error == EINVAL;
 }
 
 bool is_conflict(int error) {
@@ -62,9 +69,9 @@ int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* sta
     const bool truncate = (flags & O_TRUNC) != 0;
     const int open_flags = access_for_lock(flags & ~O_TRUNC, mode) | O_CLOEXEC;
     for (int attempt = 0; attempt < kReopenLimit; ++attempt) {
-        const int fd = open(path, open_flags, 0666);
+        const int fd = open_regular_file(path, open_flags, 0666);
         if (fd < 0) {
-            *status = ShareOpenStatus::failed;
+            *status = is_refusal(errno) ? ShareOpenStatus::not_a_file : ShareOpenStatus::failed;
             return -1;
         }
         if (after_next_open != nullptr) {
@@ -99,8 +106,14 @@ int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* sta
 }
 
 TakeStatus take_by_rename(const char* from, const char* to) {
+    struct stat named = {};
+    if (stat(from, &named) == 0 && !S_ISREG(named.st_mode)) {
+        // No sender appends to what is not a file; it is moved out of the
+        // queue's way unopened, and the reader refuses and reports it.
+        return std::rename(from, to) == 0 ? TakeStatus::taken : TakeStatus::failed;
+    }
     for (int attempt = 0; attempt < kReopenLimit; ++attempt) {
-        const int fd = open(from, O_RDWR | O_CLOEXEC);
+        const int fd = open_regular_file(from, O_RDWR);
         if (fd < 0) {
             return errno == ENOENT ? TakeStatus::absent : TakeStatus::failed;
         }

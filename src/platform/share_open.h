@@ -8,19 +8,24 @@
 #include <string>
 
 enum class ShareMode { deny_write, deny_all };
-enum class ShareOpenStatus { ok, denied, failed };
+// not_a_file: a FIFO, device or directory stands where the file belongs.
+enum class ShareOpenStatus { ok, denied, failed, not_a_file };
 
-// Opens path with open(2) flags (O_CREAT, O_APPEND, O_RDWR...; never O_TRUNC, which
-// would cut a file another node holds) and takes the lock for mode. Returns the
-// descriptor, or -1 with status denied (held by another node) or failed (any
-// other error, errno kept).
+// Opens path with open(2) flags (O_CREAT, O_APPEND, O_RDWR...; O_TRUNC is applied
+// only once the lock is held, as cutting at the open would cut a file another
+// node holds) and takes the lock for mode. Only a regular file is opened, and the
+// open never blocks (see open_regular_file). Returns the descriptor, or -1 with
+// status denied (held by another node), not_a_file, or failed (any other error,
+// errno kept).
 int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* status);
 
 enum class TakeStatus { taken, busy, absent, failed };
 
 // Takes a queue file away from its senders: locks from exclusively without
 // waiting and renames it to to while holding the lock, so no append can be in
-// flight. busy when a sender holds it (the queue stays for the next poll).
+// flight. busy when a sender holds it (the queue stays for the next poll). What
+// is not a regular file is renamed without being opened, for the reader to
+// refuse.
 TakeStatus take_by_rename(const char* from, const char* to);
 
 // True when path names an existing file (access(2) F_OK).
