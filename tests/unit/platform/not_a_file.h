@@ -15,12 +15,13 @@ enum class NotAFile { fifo, zero_device, directory };
 struct NotAFileCase {
     const char* name;
     NotAFile kind;
+    const char* label; // a test name's part
 };
 
 inline constexpr NotAFileCase kNotAFiles[] = {
-    {"fifo", NotAFile::fifo},
-    {"link to /dev/zero", NotAFile::zero_device},
-    {"directory", NotAFile::directory},
+    {"fifo", NotAFile::fifo, "Fifo"},
+    {"link to /dev/zero", NotAFile::zero_device, "LinkToDevZero"},
+    {"directory", NotAFile::directory, "Directory"},
 };
 
 // Replaces whatever is at path by kind. False when it could not be made.
