@@ -16,6 +16,7 @@
 
 #include "igm_sdk/config/replace_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace kelvora {
 
@@ -56,7 +57,7 @@ struct ListBytes {
 enum class ReadResult { read, missing, failed, no_memory, no_memory_for_rest };
 
 ReadResult read_list(const std::string& path, ListBytes* list) {
-    const int fd = open(path.c_str(), O_RDONLY);
+    const int fd = open_regular_file(path.c_str(), O_RDONLY);
     if (fd < 0) {
         return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     }

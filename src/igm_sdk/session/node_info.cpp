@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,13 +27,26 @@ namespace kelvora {
 
 namespace {
 
+// A text file read no further than the size it had when it was opened (a
+// stream of unknown size, as in memory, ends by itself).
+struct TextReader {
+    FILE* file;
+    long left;
+};
+
+TextReader text_reader(FILE* file) {
+    const long size = stream_size(file);
+    return {file, size < 0 ? LONG_MAX : size};
+}
+
 // One line without its line end, cut to capacity - 1 characters; the rest of an
 // over-long line is consumed. False at the end of the file.
-bool read_line(FILE* file, char* out, size_t capacity) {
+bool read_line(TextReader& reader, char* out, size_t capacity) {
     size_t length = 0;
     int ch = 0;
     bool any = false;
-    while ((ch = std::fgetc(file)) != EOF) {
+    while (reader.left > 0 && (ch = std::fgetc(reader.file)) != EOF) {
+        --reader.left;
         any = true;
         if (ch == '\n') {
             break;
@@ -110,8 +124,9 @@ void read_serial_override() {
     }
     char line[256];
     bool have_line = true;
+    TextReader reader = text_reader(file);
     for (int i = 0; i < 4 && have_line; ++i) {
-        have_line = read_line(file, line, sizeof line);
+        have_line = read_line(reader, line, sizeof line);
     }
     if (have_line) {
         char word[64] = {};
@@ -133,8 +148,9 @@ void read_serial_override() {
 void read_node_info_lines(FILE* file, NodeInfoLines* lines) {
     std::memset(lines, 0, sizeof *lines);
     char text[256];
+    TextReader reader = text_reader(file);
     for (int number = 1; number <= 14; ++number) {
-        if (!read_line(file, text, sizeof text)) {
+        if (!read_line(reader, text, sizeof text)) {
             return;
         }
         lines->has_line[number] = true;

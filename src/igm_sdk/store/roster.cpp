@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,9 +30,17 @@ struct RosterBuilder {
 
 void report_open_failure(const std::string& path) {
     od_printf("`Bright Red`ERROR OPENING %s\n\r", path.c_str());
-    char line[320];
-    std::snprintf(line, sizeof line, "ERROR Opening: %s", path.c_str());
-    od_log_write(line);
+    od_log_write(("ERROR Opening: " + path).c_str());
+}
+
+// The records whose names the file held when it was opened: the most that is
+// read, whatever is appended meanwhile.
+int records_in(FILE* file) {
+    const long name_end = static_cast<long>(kHostNameOffset + kNameBytes);
+    const long size = stream_size(file);
+    const long records =
+        size < name_end ? 0 : (size - name_end) / static_cast<long>(kHostRecordSize) + 1;
+    return records > INT_MAX ? INT_MAX : static_cast<int>(records);
 }
 
 // The raw name of record number, or false at the end of the file.
@@ -69,7 +78,8 @@ bool append(RosterBuilder& builder, const char* name, int16_t is_npc, int number
 // ran out, which ends the building.
 bool add_records(RosterBuilder& builder, FILE* file, int first, int16_t is_npc) {
     char name[kNameBytes];
-    for (int number = first; read_name(file, number, name); ++number) {
+    const int records = records_in(file);
+    for (int number = first; number < records && read_name(file, number, name); ++number) {
         if (strcasecmp(name, "X") == 0) {
             continue;
         }

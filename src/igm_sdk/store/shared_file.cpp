@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 #include "door/od.h"
 #include "platform/clock_ticks.h"
+#include "platform/regular_file.h"
 
 namespace kelvora {
 
@@ -144,11 +146,21 @@ FILE* myopen(const char* path, char* mode, ShareMode share) {
             }
             close(fd);
         }
+        // What is not a file never becomes one while the retries run; the
+        // caller reports it.
+        if (status == ShareOpenStatus::not_a_file) {
+            return nullptr;
+        }
         if (!another_try(&failures)) {
             od_printf("\n\r`BRIGHT RED`FILE OPEN: ACCESS DENIED\n\r");
             return nullptr;
         }
     }
+}
+
+long stream_size(FILE* stream) {
+    const long long size = open_file_size(fileno(stream));
+    return size > LONG_MAX ? LONG_MAX : static_cast<long>(size);
 }
 
 void shared_file_fail_next_attempts(int count) {

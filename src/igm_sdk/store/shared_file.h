@@ -26,14 +26,21 @@ constexpr int kExclusive = 16; // read and write; nobody else
 // it in a stream ("rb" for kSharedRead, "r+b" otherwise; appends go to the end).
 // After more than 40 failed attempts a success prints "OPEN COLLISION - File: %s
 // Count: %d"; a final refusal prints "GOPEN: ACCESS DENIED". nullptr on failure
-// (at once, without a message, for errors other than a held file).
+// (at once, without a message, for errors other than a held file, and for a
+// FIFO, device or directory in the file's place, which is never opened in a way
+// that could block).
 FILE* gopen(const char* path, int flags, int type);
 
 // Opens a stream by mode text with the sharing share. A missing file opened with
 // "r+b"/"r+t" is created: the mode text is changed in place to "w+b"/"w+t". "w"
 // modes truncate only once the lock is held. After 81 failed attempts prints "FILE
-// OPEN: ACCESS DENIED" and returns nullptr.
+// OPEN: ACCESS DENIED" and returns nullptr. A FIFO, device or directory in the
+// file's place is refused at once, without a message.
 FILE* myopen(const char* path, char* mode, ShareMode share);
+
+// The size of the file open on stream, as fstat gives it now (-1 when unknown):
+// the most a reader of the file reads.
+long stream_size(FILE* stream);
 
 // --- For tests -----------------------------------------------------------------
 

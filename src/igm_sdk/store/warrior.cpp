@@ -4,8 +4,6 @@
 // read and write carries. Also the text helpers strip and g_strstr.
 #include "igm_sdk/store/warrior.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -41,14 +39,7 @@ void copy_text(char* out, size_t capacity, const char* text) {
 
 void report_open_failure(const char* format, const std::string& path) {
     od_printf(format, path.c_str());
-    char line[320];
-    std::snprintf(line, sizeof line, "ERROR Opening: %s", path.c_str());
-    od_log_write(line);
-}
-
-long stream_size(FILE* file) {
-    struct stat info = {};
-    return fstat(fileno(file), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+    od_log_write(("ERROR Opening: " + path).c_str());
 }
 
 // One positioned write of a whole record.
