@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "door/od.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -32,21 +33,27 @@ void set_system_name(const char* value) {
     copy_text(od_control.system_name, sizeof od_control.system_name, value);
 }
 
+// A path that does not fit its field names another file than the one meant, so
+// it is not used.
+void refuse_path(const char* keyword) {
+    std::fprintf(stderr, "%s in the configuration file is longer than a path may be; not used.\n",
+                 keyword);
+}
+
 // The host directory always ends in '/'; an empty value keeps the one given on
 // the command line.
 void set_bbs_dir(const char* value) {
-    size_t length = std::strlen(value);
+    const size_t length = std::strlen(value);
     if (length == 0) {
         return;
     }
-    // Room is kept for the separator, so a cut path still ends in one.
-    const size_t room = sizeof od_control.info_path - 2;
-    if (length > room) {
-        length = room;
-    }
     const bool has_separator = value[length - 1] == '/';
-    std::snprintf(od_control.info_path, sizeof od_control.info_path, "%.*s%s",
-                  static_cast<int>(length), value, has_separator ? "" : "/");
+    if (length + (has_separator ? 0 : 1) >= sizeof od_control.info_path) {
+        refuse_path("BBSDir");
+        return;
+    }
+    std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s%s", value,
+                  has_separator ? "" : "/");
 }
 
 void disable_logging(const char*) {
@@ -54,6 +61,10 @@ void disable_logging(const char*) {
 }
 
 void set_log_file_name(const char* value) {
+    if (std::strlen(value) >= sizeof od_control.logfile_name) {
+        refuse_path("LogFileName");
+        return;
+    }
     copy_text(od_control.logfile_name, sizeof od_control.logfile_name, value);
 }
 
@@ -133,21 +144,32 @@ bool apply_toolkit_setting(const ConfigLine& line) {
 }
 
 bool door_read_config(const char* path) {
-    FILE* file = std::fopen(path, "r");
+    FILE* file = fopen_regular_file(path, "r");
     if (file == nullptr) {
         return false;
     }
+    long long left = open_file_size(fileno(file));
     char text[kConfigLineMax];
     for (;;) {
         // One line: its first kConfigLineMax bytes count, the rest is passed over.
         size_t length = 0;
-        int c;
-        while ((c = std::getc(file)) != EOF && c != '\n') {
+        bool line_ended = false;
+        while (left > 0) {
+            const int c = std::getc(file);
+            if (c == EOF) {
+                left = 0;
+                break;
+            }
+            --left;
+            if (c == '\n') {
+                line_ended = true;
+                break;
+            }
             if (length < sizeof text) {
                 text[length++] = static_cast<char>(c);
             }
         }
-        if (c == EOF && length == 0) {
+        if (!line_ended && length == 0) {
             break;
         }
         ConfigLine line;
@@ -157,7 +179,7 @@ bool door_read_config(const char* path) {
                 od_control.config_function(line.keyword, line.value);
             }
         }
-        if (c == EOF) {
+        if (!line_ended) {
             break;
         }
     }

@@ -5,10 +5,12 @@
 
 #include "door/od.h"
 #include "door/runtime.h"
+#include "platform/regular_file.h"
 
 namespace {
 
 FILE* g_log = nullptr;
+bool g_log_failure_told = false;
 
 bool logging_on() {
     return od_control.log_support && !od_control.logging_disabled &&
@@ -31,8 +33,15 @@ bool door_open_log() {
     if (g_log != nullptr) {
         return true;
     }
-    g_log = std::fopen(od_control.logfile_name, "a");
+    // Only a regular file: a FIFO in the log's place would block the open.
+    g_log = fopen_regular_file(od_control.logfile_name, "a");
     if (g_log == nullptr) {
+        // Said once a session, where the sysop can see it; the session goes on
+        // without a log.
+        if (!g_log_failure_told) {
+            g_log_failure_told = true;
+            std::fprintf(stderr, "Unable to open log file %s.\n", od_control.logfile_name);
+        }
         return false;
     }
     const tm now = local_now();
@@ -49,6 +58,7 @@ void door_close_log() {
         std::fclose(g_log);
         g_log = nullptr;
     }
+    g_log_failure_told = false;
 }
 
 bool od_log_write(const char* text) {

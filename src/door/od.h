@@ -4,6 +4,7 @@
 // screen, the key buffer, the session's time limits and the orderly exit.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -82,12 +83,13 @@ struct OdControl {
     OdSerialMethod serial_method;
     int node; // this node's number
     // Files.
-    char info_path[128];    // drop-file directory: the host game's directory, ending in '/'
-    char config_file[128];  // configuration file the toolkit reads at od_init
-    char logfile_name[128]; // the log file
-    bool config_support;    // read config_file at od_init
-    bool log_support;       // keep a log
-    bool logging_disabled;  // set by the DisableLogging keyword
+    // Paths, each as long as the host allows.
+    char info_path[PATH_MAX];    // drop-file directory: the host game's directory, ending in '/'
+    char config_file[PATH_MAX];  // configuration file the toolkit reads at od_init
+    char logfile_name[PATH_MAX]; // the log file
+    bool config_support;         // read config_file at od_init
+    bool log_support;            // keep a log
+    bool logging_disabled;       // set by the DisableLogging keyword
     // Callbacks.
     void (*config_function)(char* keyword, char* value); // every configuration line
     void (*before_exit)();                               // runs exactly once on every way out

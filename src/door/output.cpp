@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "door/charset.h"
 #include "door/colour_codes.h"
 #include "door/door_internal.h"
 #include "door/od.h"
 #include "door/screen_paint.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -213,18 +213,23 @@ bool od_send_file(const char* path) {
     if (path == nullptr) {
         return false;
     }
-    FILE* file = std::fopen(path, "rb");
+    // Only a regular file, opened without blocking, and no more of it than its
+    // size at the open.
+    FILE* file = fopen_regular_file(path, "rb");
     if (file == nullptr) {
         return false;
     }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        return false;
-    }
+    long long left = open_file_size(fileno(file));
     char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    while (left > 0) {
+        const size_t wanted = left < static_cast<long long>(sizeof buffer)
+                                  ? static_cast<size_t>(left)
+                                  : sizeof buffer;
+        const size_t got = std::fread(buffer, 1, wanted, file);
+        if (got == 0) {
+            break;
+        }
+        left -= static_cast<long long>(got);
         // Ctrl-Z ends the text; a SAUCE record after it is never shown.
         const char* end = static_cast<const char*>(std::memchr(buffer, 0x1A, got));
         if (end != nullptr) {

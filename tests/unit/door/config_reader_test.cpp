@@ -37,8 +37,9 @@ TEST_P(LineTable, SplitsKeywordAndValue) {
 
 const std::string kLongKeyword(40, 'k');
 const std::string kKeptKeyword(32, 'K');
-const std::string kLongValue(300, 'v');
-const std::string kKeptValue(254, 'v');
+// "K " and then the value, which keeps what fits in the longest line.
+const std::string kLongValue(kConfigLineMax + 44, 'v');
+const std::string kKeptValue(kConfigLineMax - 2, 'v');
 
 const LineCase kLines[] = {
     {"keyword and value", "SysopName John Doe", true, "SYSOPNAME", "John Doe"},
@@ -55,7 +56,7 @@ const LineCase kLines[] = {
     {"only blanks after the keyword", "PollTime  \t ", true, "POLLTIME", ""},
     {"inner blanks kept", "K\tv  w\t ", true, "K", "v  w"},
     {"keyword cut to 32", kLongKeyword + " x", true, kKeptKeyword.c_str(), "x"},
-    {"line cut to 256", "K " + kLongValue, true, "K", kKeptValue.c_str()},
+    {"line cut to the longest line", "K " + kLongValue, true, "K", kKeptValue.c_str()},
     {"commented keyword", ";DisableLogging", false, "", ""},
     {"comment after blanks", "   ; note", false, "", ""},
     {"empty", "", false, "", ""},
@@ -102,12 +103,26 @@ TEST_F(ToolkitKeywords, BbsDirEndsInASeparator) {
     // An empty value keeps the directory from the command line.
     EXPECT_TRUE(apply("BBSDIR", ""));
     EXPECT_STREQ(od_control.info_path, "lord/");
-    // Too long a path is cut, and still ends in its separator.
-    const std::string long_path = "/" + std::string(200, 'd') + "/";
-    EXPECT_TRUE(apply("BBSDIR", long_path.c_str()));
-    const std::string kept = od_control.info_path;
-    EXPECT_EQ(kept.size(), sizeof od_control.info_path - 1);
-    EXPECT_EQ(kept.back(), '/');
+}
+
+TEST_F(ToolkitKeywords, PathsAreKeptWholeOrRefused) {
+    const std::string deep = "/srv/" + std::string(250, 'd') + "/" + std::string(250, 'e');
+    EXPECT_TRUE(apply("BBSDIR", deep.c_str()));
+    EXPECT_EQ(od_control.info_path, deep + "/");
+    EXPECT_TRUE(apply("LOGFILENAME", (deep + "/KELV001.LOG").c_str()));
+    EXPECT_EQ(od_control.logfile_name, deep + "/KELV001.LOG");
+
+    // No cut form of a path longer than any the host allows is ever used: the
+    // one in force stays.
+    const std::string too_long = "/" + std::string(sizeof od_control.info_path, 'x');
+    EXPECT_TRUE(apply("BBSDIR", too_long.c_str()));
+    EXPECT_EQ(od_control.info_path, deep + "/");
+    EXPECT_TRUE(apply("LOGFILENAME", too_long.c_str()));
+    EXPECT_EQ(od_control.logfile_name, deep + "/KELV001.LOG");
+    // The separator must fit too.
+    const std::string one_short(sizeof od_control.info_path - 1, 'y');
+    EXPECT_TRUE(apply("BBSDIR", one_short.c_str()));
+    EXPECT_EQ(od_control.info_path, deep + "/");
 }
 
 TEST_F(ToolkitKeywords, InactivityTimeout) {
@@ -151,7 +166,7 @@ TEST_F(ToolkitKeywords, FileLinesReachTheHandlerInOrder) {
     std::fprintf(file, "SysopName Ann\r\n");
     std::fprintf(file, ";TRUE\n\n");
     std::fprintf(file, "BBSDir /srv/lord\n");
-    std::fprintf(file, "Filler %s\n", std::string(400, 'x').c_str());
+    std::fprintf(file, "Filler %s\n", std::string(kConfigLineMax + 144, 'x').c_str());
     std::fprintf(file, "Nodes 4 ; four lines\n");
     std::fprintf(file, "CharSet UTF8\n");
     std::fprintf(file, "PollTime"); // the last line has no line end
@@ -163,8 +178,12 @@ TEST_F(ToolkitKeywords, FileLinesReachTheHandlerInOrder) {
     std::filesystem::remove(path);
 
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"SYSOPNAME", "Ann"}, {"BBSDIR", "/srv/lord"}, {"FILLER", std::string(249, 'x')},
-        {"NODES", "4"},       {"CHARSET", "UTF8"},     {"POLLTIME", ""},
+        {"SYSOPNAME", "Ann"},
+        {"BBSDIR", "/srv/lord"},
+        {"FILLER", std::string(kConfigLineMax - 7, 'x')},
+        {"NODES", "4"},
+        {"CHARSET", "UTF8"},
+        {"POLLTIME", ""},
     };
     EXPECT_EQ(g_handed, expected);
     EXPECT_STREQ(od_control.sysop_name, "Ann");
