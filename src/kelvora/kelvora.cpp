@@ -4,7 +4,9 @@
 // when a journey returns.
 #include "kelvora/kelvora.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/share_open.h"
 
 namespace kelvora {
@@ -42,7 +45,7 @@ namespace {
 
 // The host directory as this program's command line gave it; the sibling
 // modules are handed this one, whatever BBSDir says.
-char command_line_host_dir[128];
+std::string command_line_host_dir;
 
 // Where "(UNINSTALLED)" starts on the screen.
 constexpr int kUninstalledColumn = 44;
@@ -224,10 +227,11 @@ void journey_to(const SiblingModule& sibling) {
         return;
     }
     g_clr_scr();
-    char command[256];
-    std::snprintf(command, sizeof command, "%s %s %s %d %s%s", path.c_str(), node, executable,
-                  od_control.user_timelimit, command_line_host_dir, majorbbs ? " MBBS" : "");
-    if (!od_spawn(command)) {
+    // Built whole, whatever the length of the two directories in it.
+    const std::string command = path + " " + node + " " + executable + " " +
+                                std::to_string(od_control.user_timelimit) + " " +
+                                command_line_host_dir + (majorbbs ? " MBBS" : "");
+    if (!od_spawn(command.c_str())) {
         od_printf("%s", sibling.screen_error);
         pause();
         od_log_write(sibling.log_error);
@@ -301,6 +305,34 @@ void copy_text(char* out, size_t capacity, const char* text) {
     std::snprintf(out, capacity, "%s", text);
 }
 
+// Copies path into a path field; false, with nothing copied, when it does not fit
+// (a cut path would name another file).
+bool copy_path(char* out, size_t capacity, const std::string& path) {
+    if (path.size() >= capacity) {
+        return false;
+    }
+    copy_text(out, capacity, path.c_str());
+    return true;
+}
+
+[[noreturn]] void path_too_long(const char* what, const std::string& path) {
+    std::printf("ERROR: %s %s is longer than a path may be\n", what, path.c_str());
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// Whether the toolkit will be able to read the configuration file: a file it
+// cannot open would end the session inside the toolkit's start, after this
+// node's presence was published, so it is found out before anything is written.
+bool config_file_readable() {
+    const int fd = open_regular_file(configfile, O_RDONLY);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 } // namespace
 
 int visible_width(const char* text) {
@@ -327,7 +359,11 @@ void command_line() {
 
 void MyConfig(char* keyword, char* value) {
     if (equals_ignoring_case(keyword, "DOORDIR")) {
-        copy_text(doorpath, sizeof doorpath, with_trailing_separator(value).c_str());
+        if (!copy_path(doorpath, sizeof doorpath, with_trailing_separator(value))) {
+            std::fprintf(stderr,
+                         "DOORDIR in the configuration file is longer than a path may be; not "
+                         "used.\n");
+        }
     } else if (equals_ignoring_case(keyword, "Nodes")) {
         nodes = static_cast<int16_t>(std::atol(value));
     } else if (equals_ignoring_case(keyword, "TOTAL_NPCS")) {
@@ -396,9 +432,7 @@ void UpdateZUL_IGMS() {
     }
     if (!write_presence_file()) {
         od_printf("`bright red`ERROR OPENING %s\n\r", node_file("ZUL_IGMS", node).c_str());
-        char text[320];
-        std::snprintf(text, sizeof text, "ERROR Opening: %sZUL_IGMS.%s", doorpath, node);
-        od_log_write(text);
+        od_log_write(("ERROR Opening: " + node_file("ZUL_IGMS", node)).c_str());
         od_exit(1, false);
     }
 }
@@ -438,11 +472,15 @@ int kelvora_main(int argc, char** argv) {
     // The program's own directory holds its data, its log and its configuration.
     const std::string program_dir = program_directory(argc > 0 ? argv[0] : "");
     const int node_number = argc > 1 ? std::atoi(argv[1]) : 0;
-    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%sKELV%3.3d.LOG",
-                  program_dir.c_str(), node_number);
-    std::snprintf(configfile, sizeof configfile, "%sKELVORA.CFG", program_dir.c_str());
+    char log_name[32];
+    std::snprintf(log_name, sizeof log_name, "KELV%3.3d.LOG", node_number);
+    if (!copy_path(od_control.logfile_name, sizeof od_control.logfile_name,
+                   program_dir + log_name) ||
+        !copy_path(configfile, sizeof configfile, program_dir + "KELVORA.CFG") ||
+        !copy_path(doorpath, sizeof doorpath, program_dir)) {
+        path_too_long("The program's directory", program_dir);
+    }
     copy_text(od_control.config_file, sizeof od_control.config_file, configfile);
-    copy_text(doorpath, sizeof doorpath, program_dir.c_str());
     od_control.config_function = MyConfig;
 
     if (argc == 1) {
@@ -462,14 +500,20 @@ int kelvora_main(int argc, char** argv) {
     }
     copy_text(node, sizeof node, argv[1]);
     const std::string host_dir = argc >= 3 ? with_trailing_separator(argv[2]) : std::string();
-    copy_text(od_control.info_path, sizeof od_control.info_path, host_dir.c_str());
-    copy_text(command_line_host_dir, sizeof command_line_host_dir, host_dir.c_str());
+    if (!copy_path(od_control.info_path, sizeof od_control.info_path, host_dir)) {
+        path_too_long("The LORD directory", host_dir);
+    }
+    command_line_host_dir = host_dir;
     majorbbs = argc == 4 ? 1 : 0;
 
     if (!file_exists(configfile)) {
         command_line();
         std::printf("ERROR: The KELVORA.CFG file was not found, please run KELVORA CONFIG\n");
         std::fflush(stdout);
+        std::exit(1);
+    }
+    if (!config_file_readable()) {
+        std::fputs("Unable to access configuration file.\n", stderr);
         std::exit(1);
     }
 

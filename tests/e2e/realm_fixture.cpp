@@ -159,8 +159,13 @@ RealmFixture::RealmFixture(RealmOptions options) : options_(options) {
         return;
     }
     root_ = pattern + "/";
-    lord_dir_ = root_ + "lord/";
-    door_dir_ = root_ + "door/";
+    std::string base = root_;
+    for (char name = 'a'; base.size() + 5 < options_.dir_length; ++name) {
+        base +=
+            std::string(std::min<size_t>(60, options_.dir_length - base.size() - 5), name) + "/";
+    }
+    lord_dir_ = base + "lord/";
+    door_dir_ = base + "door/";
     std::vector<std::string> door_args = {"door",
                                           door_dir_,
                                           KELVORA_BUILD_DIR,

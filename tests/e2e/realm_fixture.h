@@ -36,6 +36,9 @@ struct RealmOptions {
     // The Total_NPCs line. None by default: the first visit would announce a
     // whole new band to every node, each notice a window in front of the test.
     int npcs = 0;
+    // When non-zero, lord/ and door/ lie so deep that each of their paths is at
+    // least this many characters long.
+    size_t dir_length = 0;
 };
 
 // A warrior as the files hold it: PLAYER.DAT, and PLAYERS.INV when it has a

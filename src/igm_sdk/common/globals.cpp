@@ -12,12 +12,12 @@ RosterEntry* list = nullptr;
 char executable[15] = "KELVORA.EXE";
 char description[81];
 uint8_t thisigm = 0;
-char doorpath[128];
+char doorpath[PATH_MAX];
 char node[5];
-char configfile[128];
+char configfile[PATH_MAX];
 uint8_t majorbbs = 0;
-char filename[256];
-char tempfile[256];
+char filename[PATH_MAX];
+char tempfile[PATH_MAX];
 
 int16_t nodes = 0;
 int8_t total_npcs = 10;

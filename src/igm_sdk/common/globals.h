@@ -2,6 +2,7 @@
 // filled by the subsystem named beside it and read by the others.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "igm_sdk/common/types.h"
@@ -19,12 +20,13 @@ extern RosterEntry* list;     // the roster, empty until built
 extern char executable[15];  // "KELVORA.EXE"
 extern char description[81]; // the title in the host's module list
 extern uint8_t thisigm;      // this module's number in the series
-extern char doorpath[128];   // the program's data directory, ending in '/'
-extern char node[5];         // this node's number as text
-extern char configfile[128]; // KELVORA.CFG beside the program
-extern uint8_t majorbbs;     // 1 on a Major BBS host
-extern char filename[256];   // scratch paths
-extern char tempfile[256];
+// Paths are as long as the host allows.
+extern char doorpath[PATH_MAX];   // the program's data directory, ending in '/'
+extern char node[5];              // this node's number as text
+extern char configfile[PATH_MAX]; // KELVORA.CFG beside the program
+extern uint8_t majorbbs;          // 1 on a Major BBS host
+extern char filename[PATH_MAX];   // scratch paths
+extern char tempfile[PATH_MAX];
 
 // Configuration and session settings.
 extern int16_t nodes;

@@ -12,6 +12,7 @@
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/config/replace_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace kelvora {
 
@@ -19,7 +20,6 @@ namespace {
 
 // How many characters of each text the editor holds.
 constexpr size_t kNameMax = 80;
-constexpr size_t kHostDirMax = 128;
 constexpr size_t kCountMax = 4;
 constexpr size_t kPollTimeMax = 10;
 
@@ -57,10 +57,10 @@ std::string first(const char* value, size_t count) {
 }
 
 // An empty BBSDir would leave the module list in whatever directory the editor
-// was started from.
+// was started from. The directory is kept whole: a cut one names another place.
 void set_host_dir(ConfigItems& items, const char* value) {
     if (*value != '\0') {
-        items.host_dir = with_trailing_separator(first(value, kHostDirMax));
+        items.host_dir = with_trailing_separator(value);
     }
 }
 
@@ -155,7 +155,8 @@ ConfigItems default_config_items() {
 
 ConfigItems read_config_items(const char* path) {
     ConfigItems items = default_config_items();
-    FILE* file = std::fopen(path, "r");
+    // What is not a regular file reads as no file, and never blocks the editor.
+    FILE* file = fopen_regular_file(path, "r");
     if (file == nullptr) {
         return items;
     }

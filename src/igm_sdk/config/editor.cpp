@@ -69,7 +69,9 @@ struct TextItem {
     std::string ConfigItems::*field;
     bool directory; // ends in a separator
 };
-constexpr int kLongestInput = 128;
+// A host directory may be as long as the host allows, with room for the
+// separator that is added.
+constexpr int kLongestInput = PATH_MAX - 2;
 constexpr TextItem kTextItems[] = {
     {'1', "`bright green`Enter the SysOp Name: `yellow`", nullptr, 80, 32, 127,
      &ConfigItems::sysop_name, false},

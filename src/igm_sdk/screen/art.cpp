@@ -82,13 +82,13 @@ int SendArchive(const char* topic, int kind) {
     if (art_mode == nullptr) {
         return 0;
     }
-    char path[256];
-    std::snprintf(path, sizeof path, "%s%4.4s%s.ART", doorpath, executable, art_mode->extension);
-    if (!file_exists(path)) {
+    const std::string path =
+        std::string(doorpath) + std::string(executable).substr(0, 4) + art_mode->extension + ".ART";
+    if (!file_exists(path.c_str())) {
         return 0;
     }
     char mode[] = "rt";
-    FILE* archive = myopen(path, mode, ShareMode::deny_write);
+    FILE* archive = myopen(path.c_str(), mode, ShareMode::deny_write);
     if (archive == nullptr) {
         return 0;
     }

@@ -244,6 +244,18 @@ TEST_F(ConfigEditorTest, EachItemIsEditedAndSaved) {
     }
 }
 
+TEST_F(ConfigEditorTest, LordDirectoryMayBeAsLongAsTheHostAllows) {
+    const std::string deep = "/srv/" + std::string(250, 'l') + "/" + std::string(250, 'o') + "/" +
+                             std::string(250, 'r') + "/lord";
+    ASSERT_EQ(run("3" + deep + "\rQY"), 0);
+    std::vector<std::string> lines = default_lines(lord_dir_);
+    lines[2] = "BBSDir " + deep + "/";
+    EXPECT_EQ(config(), joined(lines));
+    ASSERT_TRUE(door_read_config(configfile));
+    EXPECT_EQ(od_control.info_path, deep + "/");
+    EXPECT_EQ(read_config_items(configfile).host_dir, deep + "/");
+}
+
 // Every item away from its default, saved, then read by the toolkit's reader with
 // the program's handler as a session would, and by the editor on its next run.
 TEST_F(ConfigEditorTest, SavedFileReadsBackThroughTheToolkitAndTheEditor) {

@@ -60,6 +60,20 @@ TEST(ConfigHandler, DoorDirGetsItsSeparator) {
     EXPECT_STREQ(doorpath, "/srv/doors/kelvora/");
 }
 
+TEST(ConfigHandler, DoorDirIsKeptWholeOrRefused) {
+    const std::string deep = "/srv/" + std::string(250, 'd') + "/" + std::string(250, 'k');
+    configure("DOORDIR", deep);
+    EXPECT_EQ(doorpath, deep + "/");
+    // A cut directory would be another realm's: the one in force stays.
+    ::testing::internal::CaptureStderr();
+    configure("DOORDIR", "/" + std::string(sizeof doorpath, 'x'));
+    configure("DOORDIR", std::string(sizeof doorpath - 1, 'y')); // no room for the separator
+    const std::string refused =
+        "DOORDIR in the configuration file is longer than a path may be; not used.\n";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused + refused);
+    EXPECT_EQ(doorpath, deep + "/");
+}
+
 TEST(ConfigHandler, UnknownKeywordsChangeNothing) {
     configure("NODES", "3");
     configure("NODESX", "9");
