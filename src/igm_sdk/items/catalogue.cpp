@@ -1,7 +1,10 @@
 // Looking items up: one record of TREASURE.DAT or SPECIAL.DAT read into
-// current_treasure under an exclusive open, and the search of player's slots.
+// current_treasure under an exclusive open (a shared one where the catalogues
+// are read-only to the session), and the search of player's slots.
 // File layout: a 16-bit count, then record n (from 1) at 2 + (n - 1) * 701.
 #include "igm_sdk/items/catalogue.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +25,18 @@ constexpr long kCountSize = 2;
 
 // The same text on the caller's screen (with a line end) and in the log.
 void report(const char* format, const std::string& path) {
-    char text[400];
-    std::snprintf(text, sizeof text, format, path.c_str());
-    od_printf("%s\n\r", text);
-    od_log_write(text);
+    const int length = std::snprintf(nullptr, 0, format, path.c_str());
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    std::snprintf(text.data(), text.size() + 1, format, path.c_str());
+    od_printf("%s\n\r", text.c_str());
+    od_log_write(text.c_str());
+}
+
+// The catalogues are never written: where the session may not write them (an
+// installation whose program files belong to someone else) they are read under
+// a shared lock, which keeps out only a writer.
+int catalogue_open_type(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0 ? kExclusive : kSharedRead;
 }
 
 } // namespace
@@ -37,7 +48,7 @@ int GetTreasureData(int16_t item) {
         report("`bright red`ERROR: %s DOES NOT EXIST", path);
         return 0;
     }
-    FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
+    FILE* file = gopen(path.c_str(), kOpenBinary | kOpenExisting, catalogue_open_type(path));
     if (file == nullptr) {
         report("`bright red`ERROR OPENING %s", path);
         return 0;

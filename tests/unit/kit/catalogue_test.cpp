@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "igm_sdk/items/catalogue.h"
 #include "store_fixture.h"
+#include "unit/platform/board_user.h"
 
 using namespace kelvora;
 
@@ -136,6 +139,125 @@ TEST_F(CatalogueTest, ANodeReadingTheCatalogueKeepsTheLookUpOut) {
     EXPECT_NE(output().find("ERROR OPENING " + path("SPECIAL.DAT")), npos);
     reader.release();
     EXPECT_EQ(GetTreasureData(-1), 1);
+}
+
+// Nodes whose session may not write the catalogues (the program's files belong to
+// another user) look items up under a shared lock.
+class ReadOnlyCatalogueTest : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        // The board's user reaches the directory and reads, but cannot write, the
+        // catalogues.
+        chmod(dir_.path().c_str(), 0755);
+        for (const char* name : {"TREASURE.DAT", "SPECIAL.DAT"}) {
+            chmod(path(name).c_str(), 0444);
+        }
+    }
+
+    // A node of the board's user: looks up rounds times every item of both
+    // catalogues as a child process. "" when every look-up found the whole record,
+    // else what went wrong; "skip: ..." when the child could not be that user or
+    // reach the directory.
+    class Node {
+      public:
+        Node(const std::string& dir, int rounds) {
+            if (pipe(report_) != 0) {
+                ADD_FAILURE() << "pipe";
+                return;
+            }
+            pid_ = fork();
+            if (pid_ == 0) {
+                close(report_[0]);
+                std::string said = !become_board_user()             ? "skip: cannot switch"
+                                   : access(dir.c_str(), X_OK) != 0 ? "skip: cannot reach " + dir
+                                                                    : look_up(rounds);
+                (void)!write(report_[1], said.data(), said.size());
+                _exit(0);
+            }
+            close(report_[1]);
+        }
+        std::string result() {
+            std::string said;
+            char chunk[256];
+            ssize_t got;
+            while ((got = read(report_[0], chunk, sizeof chunk)) > 0) {
+                said.append(chunk, static_cast<size_t>(got));
+            }
+            close(report_[0]);
+            waitpid(pid_, nullptr, 0);
+            return said;
+        }
+
+      private:
+        static std::string look_up(int rounds) {
+            for (int round = 0; round < rounds; ++round) {
+                for (int16_t item : {1, 2, 3, -1, -2, -3}) {
+                    const TreasureRecord expected =
+                        item > 0 ? item_named("Treasure " + std::to_string(item), item)
+                                 : item_named("Special " + std::to_string(-item), 3 - item);
+                    if (GetTreasureData(item) != 1) {
+                        return "item " + std::to_string(item) + " not found: " + output();
+                    }
+                    if (record_bytes(current_treasure) != record_bytes(expected)) {
+                        return "item " + std::to_string(item) + " read as " + current_treasure.name;
+                    }
+                }
+            }
+            return output();
+        }
+        pid_t pid_ = -1;
+        int report_[2] = {-1, -1};
+    };
+
+    // Skips the test when the board's user cannot reach the temporary directory.
+    void skip_unless_reachable() {
+        Node probe(dir_.path(), 0);
+        const std::string said = probe.result();
+        if (said.rfind("skip", 0) == 0) {
+            GTEST_SKIP() << "the board's user cannot read the test's catalogues here (" << said
+                         << ")";
+        }
+    }
+};
+
+TEST_F(ReadOnlyCatalogueTest, TwoNodesLookUpAtOnceAndReadWholeRecords) {
+    skip_unless_reachable();
+    if (IsSkipped()) {
+        return;
+    }
+    Node first(dir_.path(), 300);
+    Node second(dir_.path(), 300);
+    EXPECT_EQ(first.result(), "");
+    EXPECT_EQ(second.result(), "");
+}
+
+TEST_F(ReadOnlyCatalogueTest, AReaderDoesNotKeepTheLookUpOutButAWriterDoes) {
+    skip_unless_reachable();
+    if (IsSkipped()) {
+        return;
+    }
+    {
+        store_test::OtherNode reader(path("SPECIAL.DAT"), ShareMode::deny_write);
+        Node node(dir_.path(), 1);
+        EXPECT_EQ(node.result(), "");
+    }
+    store_test::OtherNode writer(path("SPECIAL.DAT"), ShareMode::deny_all);
+    Node node(dir_.path(), 1);
+    const std::string said = node.result();
+    EXPECT_NE(said.find("GOPEN: ACCESS DENIED"), npos) << said;
+    EXPECT_NE(said.find("ERROR OPENING " + path("SPECIAL.DAT")), npos) << said;
+}
+
+TEST_F(ReadOnlyCatalogueTest, AnUnreadableCatalogueIsReported) {
+    skip_unless_reachable();
+    if (IsSkipped()) {
+        return;
+    }
+    chmod(path("TREASURE.DAT").c_str(), 0);
+    Node node(dir_.path(), 1);
+    const std::string said = node.result();
+    EXPECT_NE(said.find("ERROR OPENING " + path("TREASURE.DAT")), npos) << said;
 }
 
 TEST_F(CatalogueTest, TheFirstSlotHoldingAnItemIsFound) {
