@@ -1,7 +1,9 @@
 // The sysop's run, `kelvora config`, on the local console: a setting changed and
 // saved, and the module installed into LORD's list and taken out again, with the
-// other modules' entries left as they were.
+// other modules' entries left as they were; and the console's own colours given
+// back however the run ends.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <string>
@@ -69,6 +71,58 @@ TEST_F(ConfigTest, ASettingIsSavedAndTheModuleInstalledThenUninstalled) {
     EXPECT_EQ(quit(*console, "y"), 0);
     EXPECT_EQ(read_file(realm.lord_file("3RDPARTY.DAT")).value_or(""), kOtherModule);
 }
+
+// The last colour change the program sent, escape character included; "" when none.
+std::string last_colour_change(const std::string& output) {
+    for (size_t at = output.rfind("\x1b["); at != std::string::npos;
+         at = at == 0 ? std::string::npos : output.rfind("\x1b[", at - 1)) {
+        const size_t end = output.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string::npos && output[end] == 'm') {
+            return output.substr(at, end + 1 - at);
+        }
+    }
+    return "";
+}
+
+struct ConsoleEnding {
+    const char* name;
+    void (*end)(PtySession& console);
+};
+
+void PrintTo(const ConsoleEnding& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+class ConsoleColoursTest : public ConfigTest,
+                           public ::testing::WithParamInterface<ConsoleEnding> {};
+
+TEST_P(ConsoleColoursTest, TheConsoleGetsItsOwnColoursBack) {
+    auto console = start_config();
+    ASSERT_NE(last_colour_change(console->output()), "") << "the menu has its colours";
+    GetParam().end(*console);
+    EXPECT_TRUE(console->wait_exit(5s).has_value());
+    EXPECT_EQ(last_colour_change(console->output()), "\x1b[0m");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ConsoleColoursTest,
+                         ::testing::Values(ConsoleEnding{"QuitWithoutSaving",
+                                                         [](PtySession& console) {
+                                                             console.send("q");
+                                                             console.wait_for("Save any changes");
+                                                             console.send("n");
+                                                         }},
+                                           ConsoleEnding{"QuitAndSave",
+                                                         [](PtySession& console) {
+                                                             console.send("q");
+                                                             console.wait_for("Save any changes");
+                                                             console.send("y");
+                                                         }},
+                                           ConsoleEnding{
+                                               "Terminated",
+                                               [](PtySession& console) { console.kill(SIGTERM); }}),
+                         [](const ::testing::TestParamInfo<ConsoleEnding>& ending) {
+                             return std::string(ending.param.name);
+                         });
 
 } // namespace
 } // namespace kelvora::e2e

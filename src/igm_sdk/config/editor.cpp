@@ -304,8 +304,17 @@ void config_menu() {
     }
 }
 
+// The console is the sysop's own terminal: it gets its own colours back, however
+// the run ends.
+void restore_console_colours() {
+    if (od_control.user_ansi) {
+        od_disp_emu("\x1b[0m", true);
+    }
+}
+
 void Config() {
     use_local_console();
+    od_control.before_exit = restore_console_colours;
     od_init();
     std::snprintf(od_control.status_help, sizeof od_control.status_help, "%s", kStatusHelp);
     std::memcpy(od_control.box_chars, kBoxCharacters, sizeof kBoxCharacters);

@@ -12,7 +12,8 @@ namespace kelvora {
 // The whole run: starts the toolkit on the local console (this process's own
 // terminal: ANSI unless TERM is missing or "dumb", UTF-8 when the locale says
 // so), then config_menu. Ends the process with od_exit(0) after the save
-// question; returns only when config_menu does.
+// question; returns only when config_menu does. However the run ends, the
+// console gets its own colours back.
 void Config();
 
 // The menu on a running toolkit, reading configfile first. Ends the process with
