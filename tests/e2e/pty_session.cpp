@@ -3,6 +3,8 @@
 // terminal's own replies written back, and bounded polling waits.
 #include "pty_session.h"
 
+#include "unit/platform/board_user.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -111,6 +113,9 @@ PtySession::PtySession(const PtyOptions& options)
     }
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
+        if (options.as_board_user && !become_board_user()) {
+            _exit(125);
+        }
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
             _exit(126);
         }

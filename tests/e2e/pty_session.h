@@ -31,6 +31,8 @@ struct PtyOptions {
     std::string answerback;
     int rows = 25;
     int cols = 80;
+    // The program runs as the board's unprivileged user (unit/platform/board_user.h).
+    bool as_board_user = false;
 };
 
 // One screen cell: its text and its colours as the PC attribute byte (low

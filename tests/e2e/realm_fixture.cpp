@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "igm_sdk/store/record_codec.h"
+#include "unit/platform/board_user.h"
 
 namespace kelvora::e2e {
 
@@ -64,7 +66,8 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                          const std::vector<std::string>& env, std::chrono::milliseconds timeout) {
+                          const std::vector<std::string>& env, std::chrono::milliseconds timeout,
+                          bool as_board_user) {
     ProcessResult result;
     int out_pipe[2];
     int err_pipe[2];
@@ -92,6 +95,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
         close(err_pipe[0]);
         for (const std::string& entry : env) {
             putenv(const_cast<char*>(entry.c_str()));
+        }
+        if (as_board_user && !become_board_user()) {
+            _exit(125);
         }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
             _exit(126);
@@ -219,10 +225,80 @@ std::unique_ptr<PtySession> RealmFixture::start_visit(int node,
     return std::make_unique<PtySession>(options);
 }
 
-ProcessResult RealmFixture::run_program(const std::vector<std::string>& args) {
+ProcessResult RealmFixture::run_program(const std::vector<std::string>& args, bool as_board_user) {
     std::vector<std::string> argv = {program()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_process(argv, lord_dir_, {"KELVORA_SEED=1"});
+    return run_process(argv, lord_dir_, {"KELVORA_SEED=1"}, 10s, as_board_user);
+}
+
+bool RealmFixture::install_for_board_user() {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    // The links lordhost made are the program's files; the rest of door/ is data.
+    std::vector<fs::path> program_files = {door_file("KELVORA.CFG")};
+    std::vector<fs::path> data_files;
+    for (const auto& entry : fs::directory_iterator(door_dir_, failed)) {
+        (entry.is_symlink() ? program_files : data_files).push_back(entry.path());
+    }
+    for (const fs::path& file : program_files) {
+        if (fs::is_symlink(file)) {
+            const fs::path target = fs::read_symlink(file, failed);
+            if (failed || !fs::remove(file, failed) || !fs::copy_file(target, file, failed)) {
+                return false;
+            }
+        }
+        if (chmod(file.c_str(), file.filename() == "kelvora" ? 0555 : 0444) != 0) {
+            return false;
+        }
+    }
+    const BoardUser user = board_user();
+    // The board's user may change its data and LORD's files, nothing else; a
+    // test run by that user itself has nothing to hand over.
+    auto hand_over = [&](const fs::path& path) {
+        return geteuid() != 0 || chown(path.c_str(), user.uid, user.gid) == 0;
+    };
+    // door/ stays the sysop's, open to the board's group and sticky: the sessions
+    // make and remove their own files there but cannot replace the sysop's.
+    const bool shared_door = geteuid() != 0 || (chown(door_dir_.c_str(), 0, user.gid) == 0 &&
+                                                chmod(door_dir_.c_str(), 01775) == 0);
+    bool done = shared_door && hand_over(lord_dir_);
+    for (const fs::path& file : data_files) {
+        done = done && (file.filename() == "KELVORA.CFG" || hand_over(file));
+    }
+    for (const auto& entry : fs::directory_iterator(lord_dir_, failed)) {
+        done = done && hand_over(entry.path());
+    }
+    for (fs::path dir = fs::path(door_dir_).parent_path().parent_path();
+         !dir.empty() && dir.string().size() + 1 >= root_.size(); dir = dir.parent_path()) {
+        done = done && chmod(dir.c_str(), 0755) == 0;
+    }
+    return done && !failed;
+}
+
+bool RealmFixture::give_items(int account, const std::vector<std::pair<int16_t, int16_t>>& items) {
+    std::optional<StoredWarrior> warrior = read_warrior(account);
+    if (!warrior || items.size() > kInventorySlots) {
+        return false;
+    }
+    PlayerRecord& rec = warrior->rec;
+    std::memset(rec.items, 0, sizeof rec.items);
+    std::memset(rec.item_counts, 0, sizeof rec.item_counts);
+    for (size_t slot = 0; slot < items.size(); ++slot) {
+        rec.items[slot] = items[slot].first;
+        rec.item_counts[slot] = items[slot].second;
+    }
+    std::snprintf(rec.description[0], sizeof rec.description[0], "%s", "A lonely warrior.");
+    rec.last_reset_day = rec.stat_day;
+    uint8_t bytes[kInventoryRecordSize];
+    encode_inventory_record(rec, bytes);
+    const int fd = open(door_file("PLAYERS.INV").c_str(), O_WRONLY | O_CREAT, 0666);
+    const bool written = fd >= 0 && pwrite(fd, bytes, sizeof bytes,
+                                           static_cast<off_t>(account) * kInventoryRecordSize) ==
+                                        static_cast<ssize_t>(sizeof bytes);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return written;
 }
 
 std::optional<std::vector<std::string>> RealmFixture::info_lines(int node) const {

@@ -22,10 +22,11 @@ struct ProcessResult {
     std::optional<int> status; // exit code or 128 + signal; nullopt: killed at the timeout
 };
 
-// Runs argv (argv[0] a path) in cwd with standard input from /dev/null.
+// Runs argv (argv[0] a path) in cwd with standard input from /dev/null, as the
+// board's unprivileged user when as_board_user is set.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                           const std::vector<std::string>& env = {},
-                          std::chrono::milliseconds timeout = 10s);
+                          std::chrono::milliseconds timeout = 10s, bool as_board_user = false);
 
 struct RealmOptions {
     int players = 8;
@@ -76,7 +77,18 @@ class RealmFixture {
     std::unique_ptr<PtySession> start_visit(int node, const std::vector<std::string>& env = {});
 
     // Runs door/kelvora with these arguments, output captured.
-    ProcessResult run_program(const std::vector<std::string>& args);
+    ProcessResult run_program(const std::vector<std::string>& args, bool as_board_user = false);
+
+    // Installs the realm the way a board shares it with its unprivileged user: the
+    // program, its art and its catalogues copied into door/ (no longer links) and,
+    // with KELVORA.CFG, read-only and owned by whoever runs the test; door/ (the
+    // data directory) writable by the board's group and sticky, the data files in
+    // it and LORD's directory with its files given to the board's user; every
+    // directory above them passable. False when a step failed.
+    bool install_for_board_user();
+
+    // Gives account these (item, count) pairs in slots A, B, ... of PLAYERS.INV.
+    bool give_items(int account, const std::vector<std::pair<int16_t, int16_t>>& items);
 
     // The caller on node reads as a plain (non-ANSI) terminal: graphics 1.
     bool make_plain_caller(int node) { return set_info_line(node, 2, "1"); }
