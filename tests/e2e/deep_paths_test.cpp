@@ -39,7 +39,8 @@ bool journey(PtySession& visit, const char* key) {
 
 // Waits for the realm menu, answering the notices of new warriors on the way.
 bool reach_menu(PtySession& visit) {
-    for (int i = 0; i < 200; ++i) {
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < until) {
         visit.pump(50ms);
         const std::string screen = visit.screen_text();
         if (screen.find("has entered Kelvora!") != std::string::npos &&

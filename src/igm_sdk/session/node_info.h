@@ -37,7 +37,8 @@ void apply_node_info_to_lord(const NodeInfoLines& lines);
 
 // Session start: reads INFO.<node> and NODE<node>.DAT into lord and the
 // toolkit, loads the caller's record and publishes the presence file. Errors end
-// the process with errorlevel 1 (before the toolkit runs).
+// the process with errorlevel 1 (before the toolkit runs), a caller's record that
+// cannot be read among them.
 void lordinfo();
 // Writes INFO.<node> back at the end of the session.
 void WriteLordInfo();
