@@ -58,6 +58,13 @@ mode_t new_file_mode() {
 
 bool replace_file(const std::string& path, const char* data, size_t size) {
     const std::string target = target_of(path);
+    // Only a file is replaced: a link to a device would otherwise have the device
+    // itself replaced (the editor may run as root), and a FIFO or directory is
+    // no file to rewrite.
+    struct stat named = {};
+    if (stat(target.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        return false;
+    }
     std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {

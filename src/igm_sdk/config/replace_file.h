@@ -12,7 +12,8 @@ namespace kelvora {
 // the file it names replaced, the link kept. An existing file keeps its
 // permission bits (and its owner where that may be set); a new one gets the
 // usual bits under the umask. False when the new file could not be written or
-// renamed into place; path is then as it was and no temporary file is left.
+// renamed into place, or when path (or what it links to) is there but is no
+// regular file; path is then as it was and no temporary file is left.
 bool replace_file(const std::string& path, const char* data, size_t size);
 
 } // namespace kelvora

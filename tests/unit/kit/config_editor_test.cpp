@@ -25,6 +25,7 @@
 #include "igm_sdk/config/install.h"
 #include "kelvora/kelvora.h"
 #include "unit/door/input_fixture.h"
+#include "unit/platform/not_a_file.h"
 #include "unit/platform/temp_dir.h"
 
 using namespace kelvora;
@@ -386,6 +387,25 @@ TEST_F(ConfigEditorTest, SaveThatCannotBeWrittenKeepsNothingHalfWritten) {
     EXPECT_NE(g_screen_at_exit.text().find("Unable to open " + std::string(configfile) + "."),
               std::string::npos);
     EXPECT_EQ(directory_entries(door_dir_), std::vector<std::string>{"KELVORA.CFG"});
+}
+
+// A FIFO blocks a reader, a link to a device would have the device replaced by the
+// save (the editor may run as root): what is no file is read as no file, and kept.
+TEST_F(ConfigEditorTest, ConfigurationThatIsNoFileIsNeitherReadNorReplaced) {
+    HangGuard guard;
+    for (const NotAFileCase& thing : kNotAFiles) {
+        ASSERT_TRUE(make_not_a_file(configfile, thing.kind));
+        ASSERT_EQ(run("1Sam\rQY"), 0) << thing.name;
+        EXPECT_EQ(screen().row_text(3).substr(0, 24), "  [1] SysOp Name: Sam   ") << thing.name;
+        EXPECT_NE(g_screen_at_exit.text().find("Unable to open " + std::string(configfile) + "."),
+                  std::string::npos)
+            << thing.name;
+        EXPECT_TRUE(still_not_a_file(configfile, thing.kind)) << thing.name;
+        EXPECT_EQ(directory_entries(door_dir_), std::vector<std::string>{"KELVORA.CFG"})
+            << thing.name;
+    }
+    struct stat device = {};
+    EXPECT_TRUE(stat("/dev/zero", &device) == 0 && S_ISCHR(device.st_mode));
 }
 
 // --- the module list ---------------------------------------------------------
