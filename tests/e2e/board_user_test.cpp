@@ -231,6 +231,8 @@ TEST_P(UnwritableTest, IsReportedAndTheVisitEndsAsDocumented) {
         const std::string log = read_file(realm.door_file("KELV001.LOG")).value_or("");
         EXPECT_NE(log.find(line), std::string::npos) << log;
     }
+    // A directory closed to its owner would keep the realm from being removed.
+    chmod(path.c_str(), 0755);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -237,12 +238,20 @@ TEST_F(ReadOnlyCatalogueTest, AReaderDoesNotKeepTheLookUpOutButAWriterDoes) {
     if (IsSkipped()) {
         return;
     }
+    // The other node opened the catalogue while it could (the file's owner, or
+    // before the sysop made it read-only) and holds it.
+    auto held_by_other_node = [this](ShareMode mode) {
+        chmod(path("SPECIAL.DAT").c_str(), 0644);
+        auto other = std::make_unique<store_test::OtherNode>(path("SPECIAL.DAT"), mode);
+        chmod(path("SPECIAL.DAT").c_str(), 0444);
+        return other;
+    };
     {
-        store_test::OtherNode reader(path("SPECIAL.DAT"), ShareMode::deny_write);
+        const auto reader = held_by_other_node(ShareMode::deny_write);
         Node node(dir_.path(), 1);
         EXPECT_EQ(node.result(), "");
     }
-    store_test::OtherNode writer(path("SPECIAL.DAT"), ShareMode::deny_all);
+    const auto writer = held_by_other_node(ShareMode::deny_all);
     Node node(dir_.path(), 1);
     const std::string said = node.result();
     EXPECT_NE(said.find("GOPEN: ACCESS DENIED"), npos) << said;
