@@ -32,6 +32,7 @@
 #include "igm_sdk/session/node_info.h"
 #include "igm_sdk/session/session_start.h"
 #include "igm_sdk/session/temp_files.h"
+#include "igm_sdk/store/error_report.h"
 #include "igm_sdk/store/file_names.h"
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
@@ -393,9 +394,11 @@ void rereadlordinfo() {
     const std::string path = host_node_file("INFO", node);
     FILE* file = file_exists(path.c_str()) ? gopen(path.c_str(), kOpenText, kSharedRead) : nullptr;
     if (file == nullptr) {
-        od_printf(file_exists(path.c_str()) ? "\a\aERROR OPENING %s\n\r"
-                                            : "ERROR:\a\a %s Does not exist!\n\r",
-                  path.c_str());
+        if (file_exists(path.c_str())) {
+            report_error("\a\aERROR OPENING %s\n\r", path.c_str());
+        } else {
+            report_error("ERROR:\a\a %s Does not exist!\n\r", path.c_str());
+        }
         // At once: the exit steps must not write over what the module left.
         od_control.before_exit = nullptr;
         od_exit(1, false);

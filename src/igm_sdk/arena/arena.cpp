@@ -2,6 +2,7 @@
 // node's chat lines and actions, gives the non-player warriors their chances and
 // reads the caller's key, the chat line and slash commands, and leaving.
 #include "igm_sdk/arena/arena.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <strings.h>
 
@@ -162,7 +163,7 @@ bool write_handle_file(const char* handle) {
     const std::string path = node_file("INCHAT", node);
     FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
     if (file == nullptr) {
-        od_printf(kOpenError, path.c_str());
+        report_error(kOpenError, path.c_str());
         od_get_key(true);
         return false;
     }

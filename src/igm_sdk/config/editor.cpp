@@ -2,6 +2,7 @@
 // with the input area below it, the installation and removal of the module's
 // entry in the host's module list, and the save question that ends the run.
 #include "igm_sdk/config/editor.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <unistd.h>
 
@@ -222,12 +223,12 @@ bool uninstall(ConfigItems& items) {
         od_printf("Didn't uninstall %s, Press any key\n\r", od_control.program_name);
         break;
     case ModuleListChange::no_memory:
-        od_printf("`bright red`Insufficient memory available to load 3RDPARTY.DAT file.\n\r");
+        report_error("`bright red`Insufficient memory available to load 3RDPARTY.DAT file.\n\r");
         od_printf("Hit a key\n\r");
         break;
     case ModuleListChange::no_memory_for_rest:
-        od_printf("`bright red`Insufficient memory available to load remainder of "
-                  "3RDPARTY.DAT.\n\r");
+        report_error("`bright red`Insufficient memory available to load remainder of "
+                     "3RDPARTY.DAT.\n\r");
         od_printf("Didn't uninstall IGM.\n\rHit a key\n\r");
         break;
     case ModuleListChange::cannot_write:

@@ -2,6 +2,7 @@
 // bank, keeping one per cent of it each way, and the information screen with the
 // program's title.
 #include "igm_sdk/hub/courier.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -157,8 +158,8 @@ void Courier(int /*courier*/) {
         player.bank = bank;
         // Puts back a record the failed write may have changed in part.
         WritePlayerInfo(&player, player.account, kSourceCallers);
-        od_printf("\n\r`Bright red`Your record could not be written, so Trevor's transaction is "
-                  "undone:\n\r`Bright red`your gold and your bank are as they were.\n\r");
+        report_error("\n\r`Bright red`Your record could not be written, so Trevor's transaction is "
+                     "undone:\n\r`Bright red`your gold and your bank are as they were.\n\r");
     }
     pause();
 }

@@ -2,6 +2,7 @@
 // this node's queue taken by rename and applied to the caller with its screens,
 // and an action on a non-player warrior applied at once, with the kill settled.
 #include "igm_sdk/nodes/node_files.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,13 +151,6 @@ void fill_slot(char* slot, const char* text) {
     if (ends_line) {
         std::memcpy(slot + keep, "\n\r", 2);
     }
-}
-
-void report_open_failure(const std::string& path) {
-    od_printf("`Bright Red`ERROR OPENING %s\n\r", path.c_str());
-    char entry[320];
-    std::snprintf(entry, sizeof entry, "ERROR Opening: %s", path.c_str());
-    od_log_write(entry);
 }
 
 // Appends bytes to a node file under the exclusive open with one write(2), so

@@ -3,6 +3,7 @@
 // files come and go as callers arrive and leave, so each is read in one short
 // open-read-close and one that is gone by then counts as absent.
 #include "igm_sdk/nodes/targets.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <strings.h>
 
@@ -51,13 +52,6 @@ constexpr const char* kInvalidNode = "`Bright Red`%s is an Invalid Node Number! 
                                      "green`List on-line players for valid nodes.\n\r";
 constexpr const char* kInvalidName = "`Bright Red`%s is an Invalid Name!  `dark green`List "
                                      "on-line players for valid nodes.\n\r";
-
-void report_open_failure(const std::string& path) {
-    od_printf("`Bright Red`ERROR OPENING %s\n\r", path.c_str());
-    char entry[320];
-    std::snprintf(entry, sizeof entry, "ERROR Opening: %s", path.c_str());
-    od_log_write(entry);
-}
 
 // Up to size bytes of another node's file, 0 when it is absent. The open never
 // creates the file: one that vanished after the existence test (its caller left)

@@ -2,6 +2,7 @@
 // (int16 at 4), little-endian; whatever follows is not ours and is never touched.
 // Every change is made under one exclusive open, so deposits from many nodes add up.
 #include "igm_sdk/npcs/gypsy.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <cstdio>
 #include <string>
@@ -45,12 +46,6 @@ bool write_hoard(FILE* file, const Hoard& hoard) {
     return std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes && std::fflush(file) == 0;
 }
 
-void report_open_error(const std::string& path) {
-    od_printf("`Bright Red`ERROR OPENING %s\n\r", path.c_str());
-    const std::string log_line = "ERROR Opening: " + path;
-    od_log_write(log_line.c_str());
-}
-
 // Past a limit the hoard is halved and the deposit lost.
 void deposit(Hoard& hoard, int32_t gold, int16_t gems) {
     if (static_cast<int64_t>(hoard.gold) + gold > kGypsyGoldLimit) {
@@ -71,7 +66,7 @@ void UpdateGypsy(int32_t gold, int16_t gems, int16_t mode, int16_t who) {
     const std::string path = data_file("GYPSY.DAT");
     FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
     if (file == nullptr) {
-        report_open_error(path);
+        report_open_failure(path);
         return;
     }
     Hoard hoard = read_hoard(file);

@@ -2,6 +2,7 @@
 // first, then the non-player warriors of NPC.DAT, each read from the 21 name bytes
 // of its record. Rebuilt from the files on every call.
 #include "igm_sdk/store/roster.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <strings.h>
 
@@ -27,11 +28,6 @@ constexpr size_t kNameBytes = 21;
 struct RosterBuilder {
     RosterEntry** tail = &list;
 };
-
-void report_open_failure(const std::string& path) {
-    od_printf("`Bright Red`ERROR OPENING %s\n\r", path.c_str());
-    od_log_write(("ERROR Opening: " + path).c_str());
-}
 
 // The records whose names the file held when it was opened: the most that is
 // read, whatever is appended meanwhile.

@@ -3,6 +3,7 @@
 // node holding the file is retried at once, with a 50 ms wait after every tenth
 // failure, for 81 attempts in all.
 #include "igm_sdk/store/shared_file.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -116,12 +117,12 @@ FILE* gopen(const char* path, int flags, int type) {
             return nullptr;
         }
         if (!another_try(&failures)) {
-            od_printf("\r\n`BRIGHT RED`GOPEN: ACCESS DENIED\n\r");
+            report_error("\r\n`BRIGHT RED`GOPEN: ACCESS DENIED\n\r");
             return nullptr;
         }
     }
     if (failures > kCollisionReportAbove) {
-        od_printf("\r\n`BRIGHT RED`OPEN COLLISION - File: %s Count: %d\n\r", path, failures);
+        report_error("\r\n`BRIGHT RED`OPEN COLLISION - File: %s Count: %d\n\r", path, failures);
     }
     FILE* stream = fdopen(fd, shared_read ? "rb" : "r+b");
     if (stream == nullptr) {
@@ -152,7 +153,7 @@ FILE* myopen(const char* path, char* mode, ShareMode share) {
             return nullptr;
         }
         if (!another_try(&failures)) {
-            od_printf("\n\r`BRIGHT RED`FILE OPEN: ACCESS DENIED\n\r");
+            report_error("\n\r`BRIGHT RED`FILE OPEN: ACCESS DENIED\n\r");
             return nullptr;
         }
     }

@@ -3,6 +3,7 @@
 // record (PLAYERS.INV, NPCS.INV), with the shared day file CURRENT.DAY that every
 // read and write carries. Also the text helpers strip and g_strstr.
 #include "igm_sdk/store/warrior.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <cctype>
 #include <cstdio>
@@ -35,11 +36,6 @@ std::string inventory_file(int source) {
 
 void copy_text(char* out, size_t capacity, const char* text) {
     std::snprintf(out, capacity, "%s", text);
-}
-
-void report_open_failure(const char* format, const std::string& path) {
-    od_printf(format, path.c_str());
-    od_log_write(("ERROR Opening: " + path).c_str());
 }
 
 // One positioned write of a whole record.
@@ -156,12 +152,12 @@ int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source) {
     rec->is_npc = source == kSourceNpcs ? 1 : 0;
 
     if (!file_exists(path.c_str())) {
-        report_open_failure("ERROR OPENING %s\n\r", path);
+        report_open_failure(path, "ERROR OPENING %s\n\r");
         return 0;
     }
     FILE* file = gopen(path.c_str(), kOpenBinary, kSharedRead);
     if (file == nullptr) {
-        report_open_failure("ERROR OPENING %s\n\r", path);
+        report_open_failure(path, "ERROR OPENING %s\n\r");
         return 0;
     }
     const long offset = static_cast<long>(account) * static_cast<long>(kHostRecordSize);
@@ -201,7 +197,7 @@ bool WritePlayerInfo(PlayerRecord* rec, int account, int source) {
     }
     FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
     if (file == nullptr) {
-        report_open_failure("`bright red`ERROR OPENING %s\n\r", path);
+        report_open_failure(path, "`bright red`ERROR OPENING %s\n\r");
         return false;
     }
     const long host_offset = static_cast<long>(account) * static_cast<long>(kHostRecordSize);
@@ -219,7 +215,7 @@ bool WritePlayerInfo(PlayerRecord* rec, int account, int source) {
     const std::string inventory_path = inventory_file(source);
     file = gopen(inventory_path.c_str(), kOpenBinary, kExclusive);
     if (file == nullptr) {
-        report_open_failure("`bright red`ERROR OPENING %s\n\r", inventory_path);
+        report_open_failure(inventory_path, "`bright red`ERROR OPENING %s\n\r");
         return false;
     }
     uint8_t inventory_bytes[kInventoryRecordSize];

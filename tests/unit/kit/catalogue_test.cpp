@@ -129,7 +129,11 @@ TEST_F(CatalogueTest, ACatalogueHeldByAnotherNodeIsWaitedForThenGivenUp) {
     EXPECT_EQ(GetTreasureData(3), 0);
     expect_current(item_named("Treasure 2", 2));
     EXPECT_EQ(output(), "\r\nGOPEN: ACCESS DENIED\n\rERROR OPENING " + file + "\n\r");
-    EXPECT_EQ(log_texts(), std::vector<std::string>{"`bright red`ERROR OPENING " + file});
+    // Everything the caller was told is in the log, the catalogue's own line as
+    // it is documented.
+    EXPECT_EQ(log_texts(), (std::vector<std::string>{
+                               "OPEN COLLISION - File: " + file + " Count: 45",
+                               "GOPEN: ACCESS DENIED", "`bright red`ERROR OPENING " + file}));
 }
 
 // The read is exclusive: even another node's shared read keeps it out.

@@ -40,6 +40,11 @@ TEST_F(SharedFileTest, FailedAttemptsBeforeSuccessOrRefusal) {
         char expected[256];
         std::snprintf(expected, sizeof expected, c.gopen_says, file.c_str());
         EXPECT_EQ(output(), expected) << c.failures << " failures";
+        // The sysop reads in the log what the caller was told, as one line.
+        if (c.gopen_says[0] != '\0') {
+            const std::string told = expected; // "\r\n...\n\r"
+            EXPECT_TRUE(logged(told.substr(2, told.size() - 4))) << c.failures << " failures";
+        }
 
         // myopen has the same count of attempts, and no collision line.
         if (c.failures < 80) {
@@ -54,6 +59,7 @@ TEST_F(SharedFileTest, FailedAttemptsBeforeSuccessOrRefusal) {
         }
         EXPECT_EQ(output(), c.opens ? "" : "\n\rFILE OPEN: ACCESS DENIED\n\r")
             << c.failures << " failures, myopen";
+        EXPECT_EQ(logged("FILE OPEN: ACCESS DENIED"), !c.opens) << c.failures << " failures";
     }
 }
 

@@ -1,0 +1,56 @@
+// The screen text and its log line: one formatting, the log's copy without the
+// colour codes and line ends that only mean something on the caller's screen.
+#include "igm_sdk/store/error_report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "door/colour_codes.h"
+#include "door/od.h"
+
+namespace kelvora {
+
+namespace {
+
+// Each control character (line ends among them) becomes a blank, and blanks at
+// either end go: the log keeps one line per entry.
+std::string log_line_of(const std::string& shown) {
+    std::string line;
+    for (const char c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        line.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
+    }
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+void report_error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    od_printf("%s", text.c_str());
+    const std::string line =
+        log_line_of(without_colour_codes(text.c_str(), od_control.colour_char));
+    if (!line.empty()) {
+        od_log_write(line.c_str());
+    }
+}
+
+void report_open_failure(const std::string& path, const char* screen_format) {
+    od_printf(screen_format, path.c_str());
+    od_log_write(("ERROR Opening: " + path).c_str());
+}
+
+} // namespace kelvora

@@ -1,0 +1,18 @@
+// Errors the program tells the caller of go to the door log as well, so the sysop
+// can tell afterwards what went wrong, on which node and when.
+#pragma once
+
+#include <string>
+
+namespace kelvora {
+
+// Prints the formatted text on the caller's screen as it stands and writes it to
+// the log as one line: colour codes, control characters and line ends left out.
+void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A file that could not be opened: screen_format (one %s, the path) on the screen,
+// and the log line "ERROR Opening: <path>".
+void report_open_failure(const std::string& path,
+                         const char* screen_format = "`Bright Red`ERROR OPENING %s\n\r");
+
+} // namespace kelvora
