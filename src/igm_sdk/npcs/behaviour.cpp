@@ -4,7 +4,6 @@
 #include "igm_sdk/npcs/behaviour.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 #include "igm_sdk/actions/dispatch.h"
@@ -37,14 +36,10 @@ constexpr const char* kActions[] = {
 static_assert(std::size(kActions) == kLastDraw + 1, "one keyword for every draw");
 
 // Loads warrior index of NPC.DAT into npc. False, with npc untouched, when the
-// record could not be read: GetPlayerInfo also answers 0 when the file is missing
-// or cannot be opened, leaving the record as it was, so the read is judged by the
-// name, which a filled record always has terminated and the scratch record has not.
+// record could not be read (the file missing or held, or no such record).
 bool load_warrior(int index) {
     PlayerRecord drawn = npc;
-    std::memset(drawn.name, 0xFF, sizeof drawn.name);
-    if (GetPlayerInfo(&drawn, index, kSourceNpcs) != 0 ||
-        std::memchr(drawn.name, '\0', sizeof drawn.name) == nullptr) {
+    if (read_warrior(&drawn, index, kSourceNpcs) != WarriorRead::read) {
         return false;
     }
     npc = drawn;

@@ -304,14 +304,12 @@ void lordinfo() {
 
     // A record that cannot be read (the host's file missing, held past the
     // retries, or no file at all) would be played as an empty warrior and
-    // written over the caller's own at the end: the start ends here instead. A
-    // stripped name never holds a back-quote, so one left there shows it.
-    std::snprintf(player.plain_name, sizeof player.plain_name, "`");
-    const int16_t read = GetPlayerInfo(&player, lord.account, kSourceCallers);
-    if (read == 0 && std::strcmp(player.plain_name, "`") == 0) {
+    // written over the caller's own at the end: the start ends here instead.
+    const WarriorRead read = read_warrior(&player, lord.account, kSourceCallers);
+    if (read == WarriorRead::no_file) {
         fail_before_toolkit("ERROR OPENING %s\n\r", host_file("PLAYER.DAT"));
     }
-    if (read < 0) {
+    if (read == WarriorRead::no_record) {
         // The host named a warrior it does not have: nothing sensible can be played,
         // and nothing may be written back for it.
         std::printf("ERROR: account %d of %s is not in %s\n\r", lord.account, path.c_str(),

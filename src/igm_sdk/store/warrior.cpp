@@ -143,6 +143,10 @@ void report_account_not_in_host_file(int account, const std::string& path) {
 } // namespace
 
 int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source) {
+    return read_warrior(rec, account, source) == WarriorRead::no_record ? -1 : 0;
+}
+
+WarriorRead read_warrior(PlayerRecord* rec, int account, int source) {
     read_current_day();
     const std::string path = host_format_file(source);
     if (source == kSourceNpcs) {
@@ -153,12 +157,12 @@ int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source) {
 
     if (!file_exists(path.c_str())) {
         report_open_failure(path, "ERROR OPENING %s\n\r");
-        return 0;
+        return WarriorRead::no_file;
     }
     FILE* file = gopen(path.c_str(), kOpenBinary, kSharedRead);
     if (file == nullptr) {
         report_open_failure(path, "ERROR OPENING %s\n\r");
-        return 0;
+        return WarriorRead::no_file;
     }
     const long offset = static_cast<long>(account) * static_cast<long>(kHostRecordSize);
     uint8_t bytes[kHostRecordSize];
@@ -170,13 +174,13 @@ int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source) {
         od_printf("`Bright red`%d is an Invalid Account Number!`dark green` List players for "
                   "account numbers.\n\r",
                   account);
-        return -1;
+        return WarriorRead::no_record;
     }
     decode_host_record(bytes, *rec);
     copy_text(rec->plain_name, sizeof rec->plain_name, strip(rec->name));
 
     read_inventory(rec, account, source);
-    return 0;
+    return WarriorRead::read;
 }
 
 bool WritePlayerInfo(PlayerRecord* rec, int account, int source) {

@@ -21,6 +21,17 @@ constexpr int kSourceNpcs = 1;
 // is reset to the default content and its <account>.MSG deleted.
 int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source);
 
+// What a read of a warrior came to. GetPlayerInfo answers 0 for both of the
+// first two; a reader that must not go on with a record it did not get (the
+// caller's own at session start, a non-player warrior's turn) asks read_warrior.
+enum class WarriorRead {
+    read,      // rec holds the warrior
+    no_file,   // the host-format file is missing or cannot be opened; rec as it was
+    no_record, // account names no record of the file
+};
+// GetPlayerInfo, with its messages and side effects, telling the three apart.
+WarriorRead read_warrior(PlayerRecord* rec, int account, int source);
+
 // Stores rec as warrior account of source. A non-player warrior is never written
 // into the host's player file (the attempt is logged); a negative account is not
 // written. The host's player file is the host's to grow: a caller record whose
