@@ -17,6 +17,8 @@
 #include <iterator>
 #include <vector>
 
+#include "whole_file.h"
+
 namespace kelvora::kelvdoor {
 
 namespace {
@@ -196,41 +198,6 @@ const LineRule kDoorSysLines[] = {
     {18, door_sys_seconds},    {20, door_sys_graphics}, {36, set_alias},
 };
 
-bool read_whole(const std::string& path, std::string* text, std::string* error) {
-    // Not blocking on a FIFO someone left in the drop file's place.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    struct stat info = {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        *error = "not a regular file";
-        return false;
-    }
-    if (static_cast<size_t>(info.st_size) > kLongestDropFile) {
-        close(fd);
-        *error = "too long for a drop file";
-        return false;
-    }
-    text->assign(static_cast<size_t>(info.st_size), '\0');
-    size_t done = 0;
-    while (done < text->size()) {
-        const ssize_t got = read(fd, text->data() + done, text->size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    close(fd);
-    text->resize(done);
-    return true;
-}
-
 std::string base_name(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -272,7 +239,12 @@ std::optional<std::string> find_drop_file(const std::string& path, std::string* 
 
 bool read_drop_file(const std::string& path, DropFile* drop, std::string* error) {
     std::string text;
-    if (!read_whole(path, &text, error)) {
+    bool whole = false;
+    if (!read_file_start(path, kLongestDropFile, &text, &whole, error)) {
+        return false;
+    }
+    if (!whole) {
+        *error = "too long for a drop file";
         return false;
     }
     const std::string name = base_name(path);

@@ -4,10 +4,11 @@
 #include "info_file.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "igm_sdk/config/replace_file.h"
 #include "platform/paths.h"
+#include "whole_file.h"
 
 namespace kelvora::kelvdoor {
 
@@ -137,10 +138,15 @@ std::string info_path(const std::string& lord_dir, const std::string& node) {
 }
 
 std::optional<std::vector<std::string>> read_info_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Fourteen lines of LORD's; nothing near this long is one.
+    constexpr size_t kLongestInfoFile = 64 * 1024;
+    std::string text;
+    bool whole = false;
+    std::string error;
+    if (!read_file_start(path, kLongestInfoFile, &text, &whole, &error)) {
         return std::nullopt;
     }
+    std::istringstream in(text);
     std::vector<std::string> lines;
     std::string line;
     while (lines.size() < kInfoLines && std::getline(in, line)) {

@@ -8,15 +8,13 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 #include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/warrior.h"
 #include "platform/paths.h"
+#include "whole_file.h"
 
 namespace kelvora::kelvdoor {
 
@@ -60,16 +58,16 @@ const Pass kPasses[] = {
 
 LookupResult find_warrior(const std::string& lord_dir, const std::string& real_name,
                           const std::string& alias, FoundWarrior* found) {
-    std::ifstream in(find_host_file(lord_dir, "PLAYER.DAT"), std::ios::binary);
-    if (!in) {
+    // INFO.<node> holds the account in 16 bits: records past that cannot be played.
+    constexpr size_t kMostRecords = size_t{INT16_MAX} + 1;
+    std::string bytes;
+    bool whole = false;
+    std::string error;
+    if (!read_file_start(find_host_file(lord_dir, "PLAYER.DAT"), kMostRecords * kHostRecordSize,
+                         &bytes, &whole, &error)) {
         return LookupResult::no_player_file;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return LookupResult::no_player_file;
-    }
-    // INFO.<node> holds the account in 16 bits.
-    const size_t records = std::min<size_t>(bytes.size() / kHostRecordSize, INT16_MAX + 1);
+    const size_t records = bytes.size() / kHostRecordSize;
     for (const Pass& pass : kPasses) {
         const std::string& wanted = pass.by_real_name ? real_name : alias;
         if (comparable(wanted.c_str()).empty()) {

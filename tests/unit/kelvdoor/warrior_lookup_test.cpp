@@ -4,6 +4,7 @@
 #include "kelvdoor/warrior_lookup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -89,6 +90,19 @@ TEST(WarriorLookupTest, PlayerFileFoundWhateverItsCaseOrMissing) {
     ASSERT_EQ(find_warrior(dir.path(), "A B", "", &found), LookupResult::found);
     EXPECT_EQ(found.account, 0);
     EXPECT_EQ(find_warrior(dir.path(), "C D", "", &found), LookupResult::not_found);
+}
+
+// A FIFO or a device in PLAYER.DAT's place is no player file: the search neither
+// waits for a writer nor reads without end.
+TEST(WarriorLookupTest, PlayerFileThatIsNoFile) {
+    TempDir fifo_dir;
+    ASSERT_EQ(mkfifo((fifo_dir / "PLAYER.DAT").c_str(), 0600), 0);
+    TempDir device_dir;
+    std::filesystem::create_symlink("/dev/zero", device_dir / "PLAYER.DAT");
+    for (const TempDir* dir : {&fifo_dir, &device_dir}) {
+        FoundWarrior found;
+        EXPECT_EQ(find_warrior(dir->path(), "A B", "C", &found), LookupResult::no_player_file);
+    }
 }
 
 } // namespace
