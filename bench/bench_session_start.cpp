@@ -2,7 +2,9 @@
 // (start-up to the realm menu, then straight back to LORD; sleeping costs no CPU,
 // so the documented waits drop out) and the resident memory of a session sitting at
 // the realm menu. Runs the real program under a pseudo-terminal in a sample realm
-// made by lordhost.
+// made by lordhost. The realm's first two visits make the band of non-player
+// warriors and let it grow once for this caller; they are shown apart, and the
+// measured visits are those of a caller coming back.
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@ struct Visit {
     double cpu_ms = 0;
     long resident_kib = 0;
     long peak_kib = 0;
+    int windows = 0; // announcements answered before the menu
     bool ok = false;
 };
 
@@ -62,6 +65,50 @@ bool read_until(int fd, const std::string& marker, double seconds, std::string* 
     return false;
 }
 
+// Reads what the program wrote within 50 ms; false once it has ended.
+bool read_some(int fd, std::string* seen) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval wait = {0, 50000};
+    if (select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0) {
+        return true;
+    }
+    char buffer[4096];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+        return false;
+    }
+    seen->append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+// Reads until the realm menu is drawn, pressing a key for every announcement
+// window that stands before it (a new band's warriors, other callers arriving).
+bool reach_menu(int fd, std::string* seen, int* windows) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    size_t answered_to = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!read_some(fd, seen)) {
+            return false; // the program ended before its menu
+        }
+        const size_t window = seen->find("Press any key", answered_to);
+        if (window != std::string::npos) {
+            answered_to = window + 1;
+            ++*windows;
+            if (write(fd, "\r", 1) != 1) {
+                return false;
+            }
+            continue;
+        }
+        const size_t menu = seen->rfind("uit back to");
+        if (menu != std::string::npos && menu >= answered_to) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Visit one_visit(const std::string& lord_dir, const std::string& door_dir) {
     Visit visit;
     int master = -1;
@@ -74,7 +121,7 @@ Visit one_visit(const std::string& lord_dir, const std::string& door_dir) {
         _exit(127);
     }
     std::string seen;
-    if (read_until(master, "uit back to", 20, &seen)) {
+    if (reach_menu(master, &seen, &visit.windows)) {
         visit.resident_kib = status_field_kib(pid, "VmRSS");
         visit.peak_kib = status_field_kib(pid, "VmHWM");
         const char quit = 'Q';
@@ -113,6 +160,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lordhost could not make the sample realm\n");
         return 1;
     }
+    const char* const warm_ups[] = {"first visit, making the band of non-player warriors",
+                                    "second visit, the band's upkeep for this caller"};
+    for (const char* what : warm_ups) {
+        const Visit visit = one_visit(lord_dir, door_dir);
+        if (!visit.ok) {
+            std::fprintf(stderr, "the %s did not reach the realm menu and quit cleanly\n", what);
+            return 1;
+        }
+        std::printf("%s: CPU %.2f ms, %d announcement windows answered\n", what, visit.cpu_ms,
+                    visit.windows);
+    }
     std::vector<double> cpu;
     std::vector<long> resident;
     std::vector<long> peak;
@@ -126,7 +184,7 @@ int main(int argc, char** argv) {
         resident.push_back(visit.resident_kib);
         peak.push_back(visit.peak_kib);
     }
-    std::printf("visits: %d\n", runs);
+    std::printf("visits of a caller coming back: %d\n", runs);
     std::printf("CPU of a whole visit (start to menu to exit), median: %.2f ms "
                 "(target for start-up alone: under 20 ms)\n",
                 median(cpu));
