@@ -1,0 +1,154 @@
+// One scripted caller of a load run: a real kelvora process on a pseudo-terminal,
+// driven the way a patient caller drives it. It answers whatever asks for a key
+// (pauses, announcement windows, the quick heal question, the death scene), walks
+// from the realm menu into the arena under its own handle, types the chat lines it
+// is given, reads what its screen shows into the ledger, and leaves or is cut off.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "ledger.h"
+
+namespace kelvora::bench {
+
+enum class Phase {
+    starting, // from start-up to the realm menu, then into the arena
+    entering, // the handle typed, the arena not yet drawn
+    arena,
+    leaving, // /E typed; Q at the realm menu
+    gone,    // cut off or quit: waiting for the process to end
+    ended,
+};
+
+enum class Ending { none, quit, sigterm, sighup, hang_up, sigkill };
+
+const char* ending_name(Ending ending);
+
+struct CallerSetup {
+    std::string program;  // the door's kelvora
+    std::string lord_dir; // ends in '/'
+    int node = 0;
+    int session = 0;
+    int account = 0;
+    unsigned seed = 1;      // KELVORA_SEED
+    bool probe = false;     // times the arena's passes instead of chatting
+    bool band_only = false; // goes as far as the realm menu and quits
+};
+
+class Caller {
+  public:
+    explicit Caller(const CallerSetup& setup);
+    ~Caller();
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    const CallerSetup& setup() const { return setup_; }
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    int fd() const { return master_; }
+    // The program's side of the terminal is closed: nothing more will come.
+    bool output_closed() const { return output_closed_; }
+    Phase phase() const { return phase_; }
+    Ending ending() const { return ending_; }
+    double entered_at() const { return entered_at_; }
+    double left_at() const { return left_at_; }
+    double ended_at() const { return ended_at_; }
+    int exit_status() const { return exit_status_; }
+    // When the last menu key (the quit, for a caller who left) was typed.
+    double last_key_at() const { return key_typed_; }
+
+    // Reads what the program wrote and acts on it; now is seconds since the run began.
+    void read_and_act(double now, Ledger& ledger);
+    // Retries of keys that a menu dropped, and the probe's next key.
+    void tick(double now);
+
+    // Types line as chat; false when the caller is not ready for one (not in the
+    // arena, or an earlier line not yet taken).
+    bool say(const std::string& line, double now);
+    bool line_in_flight() const { return in_flight_; }
+
+    // /E, then Q at the realm menu; false when the caller is not in the arena.
+    bool leave(double now);
+    // Ends the caller the given way (not quit).
+    void cut_off(Ending how, double now);
+    // Notes the process's end when it has ended; true once it has.
+    bool reap(double now);
+    // Notes the end that a wait for any child reported, with its wait status.
+    void ended(int status, double now);
+
+    // The probe's pass lengths, in seconds, and the time of each.
+    struct Pass {
+        double at;
+        double length;
+    };
+    const std::vector<Pass>& passes() const { return passes_; }
+
+    // Tallies of what was answered.
+    int pauses() const { return pauses_; }
+    int quick_heals() const { return quick_heals_; }
+    int deaths() const { return deaths_; }
+    int menu_retries() const { return menu_retries_; }
+    // Error messages the program showed ("ERROR OPENING ..." and the like).
+    int errors() const { return errors_; }
+    // Departures other callers' screens announced: (plain name, when).
+    const std::vector<std::pair<std::string, double>>& departures() const { return departures_; }
+    // The screen's last bytes, for a report on a caller that went astray.
+    std::string last_words() const;
+
+  private:
+    void type(const std::string& keys);
+    void press(const char* key, double now);
+    bool menu_waiting(double now, size_t since) const;
+    bool key_lost(double now, const char* awaited) const;
+    void answer_prompts(double now);
+    void walk(double now);
+    void read_sent(double now, Ledger& ledger);
+    void read_shown(double now, Ledger& ledger);
+    void read_departures(double now);
+    void read_probe(double now);
+    void trim();
+
+    CallerSetup setup_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool output_closed_ = false;
+    Phase phase_ = Phase::starting;
+    Ending ending_ = Ending::none;
+    int exit_status_ = -1;
+    double entered_at_ = kNever;
+    double left_at_ = kNever;
+    double ended_at_ = kNever;
+
+    std::string out_;        // what the program wrote, from trimmed_ on
+    size_t prompt_scan_ = 0; // offsets into out_
+    size_t last_prompt_ = 0; // just past the last prompt answered
+    size_t key_sent_at_ = 0; // out_'s size when H, Q or /E was typed
+    size_t handle_from_ = 0; // out_'s size when the handle was typed
+    size_t arena_from_ = 0;  // the arena's first pass
+    size_t sent_scan_ = 0;
+    size_t shown_scan_ = 0;
+    size_t departure_scan_ = 0;
+    size_t probe_scan_ = 0;
+    bool key_pending_ = false;
+    double key_typed_ = 0;
+    double last_output_ = 0;
+    double last_prompt_time_ = -1;
+    bool left_arena_ = false;
+    bool in_flight_ = false;
+    double line_typed_ = 0;
+    double probe_typed_ = -1;
+    double probe_seen_ = -1;
+    bool probe_chain_ = false; // the last probe key was typed right after a pass
+    int pauses_ = 0;
+    int quick_heals_ = 0;
+    int deaths_ = 0;
+    int menu_retries_ = 0;
+    int errors_ = 0;
+    std::vector<Pass> passes_;
+    std::vector<std::pair<std::string, double>> departures_;
+};
+
+} // namespace kelvora::bench
