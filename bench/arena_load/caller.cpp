@@ -188,6 +188,11 @@ void Caller::read_and_act(double now, Ledger& ledger) {
         output_closed_ = got == 0 || errno != EAGAIN;
         break;
     }
+    for (size_t at = out_.find(kMenu, menu_scan_); at != std::string::npos;
+         at = out_.find(kMenu, at + 1)) {
+        last_menu_ = at;
+    }
+    menu_scan_ = out_.size() > std::strlen(kMenu) ? out_.size() - std::strlen(kMenu) : 0;
     answer_prompts(now);
     walk(now);
     if (phase_ == Phase::arena || phase_ == Phase::leaving || phase_ == Phase::gone ||
@@ -244,12 +249,11 @@ void Caller::answer_prompts(double now) {
     }
 }
 
-bool Caller::menu_waiting(double now, size_t since) const {
-    const size_t menu = out_.rfind(kMenu);
-    if (menu == std::string::npos || menu < since) {
+bool Caller::menu_waiting(double now) const {
+    if (last_menu_ == std::string::npos) {
         return false;
     }
-    const bool after_prompts = menu >= last_prompt_ || now - last_prompt_time_ > 0.5;
+    const bool after_prompts = last_menu_ >= last_prompt_ || now - last_prompt_time_ > 0.5;
     return after_prompts && now - last_output_ > kQuietSeconds;
 }
 
@@ -259,8 +263,7 @@ bool Caller::key_lost(double now, const char* awaited) const {
     if (out_.find(awaited, key_sent_at_) != std::string::npos) {
         return false;
     }
-    const size_t menu = out_.rfind(kMenu);
-    const bool redrawn = menu != std::string::npos && menu >= key_sent_at_;
+    const bool redrawn = last_menu_ != std::string::npos && last_menu_ >= key_sent_at_;
     const bool silent = out_.size() == key_sent_at_ && now - key_typed_ > kKeyRetrySeconds;
     return redrawn || silent || now - key_typed_ > kKeyGiveUpSeconds;
 }
@@ -287,7 +290,7 @@ void Caller::walk(double now) {
                 ++menu_retries_;
             }
         }
-        if (phase_ == Phase::starting && !key_pending_ && menu_waiting(now, 0)) {
+        if (phase_ == Phase::starting && !key_pending_ && menu_waiting(now)) {
             press(key, now);
         }
         break;
@@ -310,7 +313,7 @@ void Caller::walk(double now) {
     }
     case Phase::leaving:
         if (!left_arena_) {
-            if (out_.find(kMenu, key_sent_at_) != std::string::npos) {
+            if (last_menu_ != std::string::npos && last_menu_ >= key_sent_at_) {
                 left_arena_ = true;
                 key_pending_ = false;
             } else if (now - key_typed_ > kKeyGiveUpSeconds) {
@@ -323,12 +326,12 @@ void Caller::walk(double now) {
         // A Q typed just as a window opened went to the window; the menu then waits
         // on, quietly. Typing it again is harmless: a program that has gone reads no keys.
         if (key_pending_ &&
-            (key_lost(now, "\x01") || (last_prompt_ > key_sent_at_ && menu_waiting(now, 0) &&
+            (key_lost(now, "\x01") || (last_prompt_ > key_sent_at_ && menu_waiting(now) &&
                                        now - last_output_ > kRetypeQuitSeconds))) {
             key_pending_ = false;
             ++menu_retries_;
         }
-        if (!key_pending_ && menu_waiting(now, 0)) {
+        if (!key_pending_ && menu_waiting(now)) {
             press("Q", now);
         }
         break;
@@ -458,8 +461,10 @@ void Caller::read_shown(double now, Ledger& ledger) {
         const std::string handle = handle_end >= 6 ? out_.substr(handle_end - 6, 6) : "";
         const size_t start = at + std::strlen(kChatSeparator);
         // Ours by the handle, or by a tag under a handle a caller ended up with.
-        const bool tagged =
-            out_.compare(start, 3, "~~~") == 0 || out_.find('#', start) < out_.find("\n\r", start);
+        const size_t mark = out_.find('#', start);
+        const bool tagged = out_.compare(start, 3, "~~~") == 0 ||
+                            (mark != std::string::npos && mark - start < kLongestLine &&
+                             mark < out_.find("\n\r", start));
         if (session_of_handle(handle) == 0 && !tagged) {
             shown_scan_ = at + 1;
             continue;
@@ -538,10 +543,13 @@ void Caller::trim() {
         return;
     }
     out_.erase(0, cut);
-    for (size_t* offset : {&prompt_scan_, &last_prompt_, &key_sent_at_, &handle_from_, &arena_from_,
-                           &sent_scan_, &shown_scan_, &departure_scan_, &probe_scan_}) {
+    for (size_t* offset :
+         {&prompt_scan_, &last_prompt_, &key_sent_at_, &handle_from_, &arena_from_, &sent_scan_,
+          &shown_scan_, &departure_scan_, &probe_scan_, &menu_scan_}) {
         *offset = *offset > cut ? *offset - cut : 0;
     }
+    // The last menu drawn is before the arena, and so before anything kept.
+    last_menu_ = last_menu_ == std::string::npos ? last_menu_ : 0;
 }
 
 std::string Caller::last_words() const {

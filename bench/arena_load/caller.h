@@ -101,7 +101,7 @@ class Caller {
   private:
     void type(const std::string& keys);
     void press(const char* key, double now);
-    bool menu_waiting(double now, size_t since) const;
+    bool menu_waiting(double now) const;
     bool key_lost(double now, const char* awaited) const;
     void answer_prompts(double now);
     void walk(double now);
@@ -132,6 +132,8 @@ class Caller {
     size_t shown_scan_ = 0;
     size_t departure_scan_ = 0;
     size_t probe_scan_ = 0;
+    size_t menu_scan_ = 0;
+    size_t last_menu_ = std::string::npos; // where the realm menu was last drawn
     bool key_pending_ = false;
     double key_typed_ = 0;
     double last_output_ = 0;

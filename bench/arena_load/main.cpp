@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    std::printf("\n%-26s %-9s %-9s %-9s %-9s %-9s\n", "run", "lines", "delay", "cpu", "memory",
-                "exits");
+    std::printf("\n%-26s %-9s %-9s %-9s %-9s %-9s %-9s\n", "run", "lines", "delay", "cpu", "memory",
+                "exits", "killed");
     bool all = true;
     for (const auto& [run, verdict] : verdicts) {
         char name[64];
@@ -221,11 +221,11 @@ int main(int argc, char** argv) {
             continue;
         }
         auto mark = [](bool ok) { return ok ? "met" : "NOT met"; };
-        std::printf("%-26s %-9s %-9s %-9s %-9s %-9s\n", name, mark(verdict.lines),
+        std::printf("%-26s %-9s %-9s %-9s %-9s %-9s %-9s\n", name, mark(verdict.lines),
                     mark(verdict.delay), mark(verdict.cpu), mark(verdict.memory),
-                    mark(verdict.exits));
-        all =
-            all && verdict.lines && verdict.delay && verdict.cpu && verdict.memory && verdict.exits;
+                    mark(verdict.exits), verdict.killed == 0 ? "-" : mark(verdict.stale_gone));
+        all = all && verdict.lines && verdict.delay && verdict.cpu && verdict.memory &&
+              verdict.exits && (verdict.killed == 0 || verdict.stale_gone);
     }
     return all ? 0 : 1;
 }

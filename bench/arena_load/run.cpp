@@ -583,6 +583,10 @@ RunVerdict Run::go() {
     }
     // Confirmations trail the last lines a little; then a whole window to show them.
     pump_until(chat_end_ + 1 + o_.window_seconds + 1);
+    // A killed node is looked at again while the others are all still there.
+    for (const StaleCheck& check : stale_) {
+        pump_until(check.due + kTickSeconds);
+    }
     leave_all();
     for (const auto& caller : callers_) {
         ledger_.stay(caller->setup().session, caller->entered_at(), caller->left_at());
@@ -812,8 +816,12 @@ RunVerdict Run::report() {
                          : 0;
         }
         std::printf("  SIGKILL (no exit path can run): %zu; %.0f s later presence still there %d, "
-                    "INCHAT still there %d, still sent chat lines %d\n",
+                    "INCHAT still there %d, chat lines sent to the node meanwhile %d\n",
                     stale_.size(), kStaleCheckSeconds, presence_left, inchat_left, grown);
+        verdict.killed = static_cast<int>(stale_.size());
+        verdict.stale_gone = presence_left == 0 && inchat_left == 0;
+        std::printf("  target a killed node's files taken away by the others within %.0f s: %s\n",
+                    kStaleCheckSeconds, met(verdict.stale_gone));
     }
     int headers = 0, sessions = 0;
     std::map<int, int> per_node;
@@ -860,8 +868,9 @@ double run_bound_seconds(const RunOptions& options) {
              ? static_cast<int>(options.chat_seconds / options.fault_every_seconds * 2) + 10
              : 0);
     return 10 + kBandSeconds + start_bound(options.callers) + 1 + options.idle_seconds +
-           options.chat_seconds + options.window_seconds + 2 + leave_bound(sessions) +
-           kExitGraceSeconds + 1;
+           options.chat_seconds + options.window_seconds + 2 +
+           (options.faults ? kStaleCheckSeconds : 0) + leave_bound(sessions) + kExitGraceSeconds +
+           1;
 }
 
 RunVerdict run_arena_load(const RunOptions& options) {

@@ -24,12 +24,14 @@ struct RunOptions {
 };
 
 struct RunVerdict {
-    bool completed = false; // the run could be carried out at all
-    bool lines = false;     // 0 lost, doubled, torn, reordered
-    bool delay = false;     // delivery p99 within 1.1 arena passes
-    bool cpu = false;       // idle arena at most 0.15 % of a core per node
-    bool memory = false;    // resident under 4 MiB per node
-    bool exits = false;     // every session that ended went through the exit path
+    bool completed = false;  // the run could be carried out at all
+    bool lines = false;      // 0 lost, doubled, torn, reordered
+    bool delay = false;      // delivery p99 within 1.1 arena passes
+    bool cpu = false;        // idle arena at most 0.15 % of a core per node
+    bool memory = false;     // resident under 4 MiB per node
+    bool exits = false;      // every session that ended went through the exit path
+    int killed = 0;          // sessions ended by SIGKILL, which no exit path can follow
+    bool stale_gone = false; // their presence and INCHAT files removed by the others
 };
 
 // The longest the run may take, in seconds: its phases' bounds added up.
