@@ -833,7 +833,9 @@ RunVerdict Run::report() {
         headers += std::min(count, realm_.log_headers(node));
         sessions += count;
     }
-    std::printf("  door log: session header lines for %d of %d sessions\n", headers, sessions);
+    std::printf("  door log: session header lines for %d of %d sessions (nothing is logged when "
+                "a session ends well)\n",
+                headers, sessions);
     verdict.exits = exits_ok;
     std::printf("  target every ended session through the exit path: %s%s\n", met(exits_ok),
                 timed_out_ ? " (some did not leave in time)" : "");
