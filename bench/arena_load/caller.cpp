@@ -332,6 +332,9 @@ void Caller::walk(double now) {
             ++menu_retries_;
         }
         if (!key_pending_ && menu_waiting(now)) {
+            if (before_quit_) {
+                before_quit_();
+            }
             press("Q", now);
         }
         break;

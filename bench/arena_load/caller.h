@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ class Caller {
 
     // /E, then Q at the realm menu; false when the caller is not in the arena.
     bool leave(double now);
+    // Called just before each Q of a caller who leaves.
+    void set_before_quit(std::function<void()> before_quit) {
+        before_quit_ = std::move(before_quit);
+    }
     // Ends the caller the given way (not quit).
     void cut_off(Ending how, double now);
     // Notes the process's end when it has ended; true once it has.
@@ -150,6 +155,7 @@ class Caller {
     int menu_retries_ = 0;
     int errors_ = 0;
     std::vector<Pass> passes_;
+    std::function<void()> before_quit_;
     std::vector<std::pair<std::string, double>> departures_;
 };
 

@@ -89,24 +89,34 @@ bool LoadRealm::read_record(int account, unsigned char* bytes) const {
     return read_whole;
 }
 
-bool LoadRealm::seat(int node, int account) {
+bool LoadRealm::set_on_now(int account, int value, PlayerRecord* rec) const {
     const int fd = open((lord_dir_ + "PLAYER.DAT").c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     unsigned char bytes[kHostRecordSize];
     const off_t at = static_cast<off_t>(account) * static_cast<off_t>(kHostRecordSize);
-    PlayerRecord rec = {};
     bool done = lock_whole(fd, F_WRLCK) &&
                 pread(fd, bytes, sizeof bytes, at) == static_cast<ssize_t>(sizeof bytes);
     if (done) {
-        decode_host_record(bytes, rec);
-        rec.on_now = 1;
-        encode_host_record(rec, bytes);
+        *rec = {};
+        decode_host_record(bytes, *rec);
+        rec->on_now = static_cast<uint8_t>(value);
+        encode_host_record(*rec, bytes);
         done = pwrite(fd, bytes, sizeof bytes, at) == static_cast<ssize_t>(sizeof bytes);
     }
     close(fd);
-    if (!done) {
+    return done;
+}
+
+bool LoadRealm::mark_unwritten(int account) const {
+    PlayerRecord rec;
+    return set_on_now(account, kUnwrittenMark, &rec);
+}
+
+bool LoadRealm::seat(int node, int account) {
+    PlayerRecord rec;
+    if (!set_on_now(account, 1, &rec)) {
         return false;
     }
     const std::string alias = strip(rec.name);

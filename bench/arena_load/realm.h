@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "igm_sdk/common/types.h"
+
 namespace kelvora::bench {
 
 class LoadRealm {
@@ -30,6 +32,11 @@ class LoadRealm {
     // then dated far back, so that the exit's rewrite of it shows.
     bool seat(int node, int account);
 
+    // Sets the warrior's on_now on disk to a mark that neither LORD nor the program
+    // writes: a session's exit then shows by writing its record over it.
+    bool mark_unwritten(int account) const;
+    static constexpr int kUnwrittenMark = 7;
+
     std::string plain_name(int account) const;
     std::optional<int> on_now(int account) const;
     bool info_rewritten(int node) const;
@@ -41,6 +48,7 @@ class LoadRealm {
 
   private:
     bool read_record(int account, unsigned char* bytes) const;
+    bool set_on_now(int account, int value, PlayerRecord* rec) const;
 
     std::string root_;
     std::string lord_dir_;

@@ -109,10 +109,12 @@ struct ExitCheck {
     bool presence_gone = false;
     bool inchat_gone = false;
     bool info_written = false;
-    int on_now = -1;
+    int on_now = -1; // the mark is still there when the record was not written back
     int on_now_expected = 1;
+    bool record_written() const { return on_now >= 0 && on_now != LoadRealm::kUnwrittenMark; }
     bool ok() const {
-        return in_time && presence_gone && inchat_gone && info_written && on_now == on_now_expected;
+        return in_time && presence_gone && inchat_gone && info_written && record_written() &&
+               on_now == on_now_expected;
     }
 };
 
@@ -223,6 +225,7 @@ Caller* Run::start_caller(int node, int account) {
     }
     by_pid_[caller->pid()] = caller;
     watch(caller);
+    caller->set_before_quit([this, account] { realm_.mark_unwritten(account); });
     return caller;
 }
 
@@ -318,6 +321,9 @@ void Run::cut_off_someone(double t) {
     const Ending way = kWays[rng_() % 4];
     if (way == Ending::hang_up) {
         unwatch(victim); // its terminal is about to be closed
+    }
+    if (way != Ending::sigkill) {
+        realm_.mark_unwritten(victim->setup().account);
     }
     victim->cut_off(way, t);
     arrivals_due_.push_back(t + uniform(1, 4));
@@ -500,6 +506,7 @@ void Run::leave_all() {
     // Whoever is left is ended by the sysop, then for good.
     for (const auto& caller : callers_) {
         if (caller->phase() != Phase::ended) {
+            realm_.mark_unwritten(caller->setup().account);
             caller->cut_off(Ending::sigterm, now());
         }
     }
@@ -552,6 +559,7 @@ RunVerdict Run::go() {
     for (const auto& caller : callers_) {
         if (caller->phase() == Phase::starting || caller->phase() == Phase::entering) {
             ++never_inside_;
+            realm_.mark_unwritten(caller->setup().account);
             caller->cut_off(Ending::sigterm, now());
         }
     }
@@ -758,19 +766,21 @@ RunVerdict Run::report() {
     }
     bool exits_ok = !timed_out_;
     for (const auto& [ending, checks] : by_ending) {
-        int in_time = 0, files = 0, info = 0, on_now = 0, ok = 0;
+        int in_time = 0, files = 0, record = 0, info = 0, on_now = 0, ok = 0;
         for (const ExitCheck* check : checks) {
             in_time += check->in_time ? 1 : 0;
+            record += check->record_written() ? 1 : 0;
             files += check->presence_gone && check->inchat_gone ? 1 : 0;
             info += check->info_written ? 1 : 0;
             on_now += check->on_now == check->on_now_expected ? 1 : 0;
             ok += check->ok() ? 1 : 0;
         }
         exits_ok = exits_ok && ok == static_cast<int>(checks.size()) && ending != Ending::none;
-        std::printf("  %s: %zu ended; within %.0f s %d, presence and INCHAT gone %d, INFO written "
-                    "back %d, on_now left at %d (as LORD expects) %d\n",
-                    ending_name(ending), checks.size(), kExitGraceSeconds, in_time, files, info,
-                    checks.front()->on_now_expected, on_now);
+        std::printf("  %s: %zu ended; within %.0f s %d, presence and INCHAT gone %d, record "
+                    "written back %d, INFO written back %d, on_now left at %d (as LORD expects) "
+                    "%d\n",
+                    ending_name(ending), checks.size(), kExitGraceSeconds, in_time, files, record,
+                    info, checks.front()->on_now_expected, on_now);
         for (const ExitCheck* check : checks) {
             if (!check->ok() || ending == Ending::none) {
                 std::printf("    node %d (%s): exit %d%s%s%s, on_now %d; screen: ...%s\n",
