@@ -158,7 +158,7 @@ class Run {
     void schedule(double t);
     void on_ended(Caller& caller, double t);
     void cut_off_someone(double t);
-    void arrive(double t);
+    void arrive();
     void pump_until(double until);
     void leave_all();
     int count(Phase phase) const;
@@ -329,8 +329,7 @@ void Run::cut_off_someone(double t) {
     arrivals_due_.push_back(t + uniform(1, 4));
 }
 
-void Run::arrive(double t) {
-    (void)t;
+void Run::arrive() {
     if (next_account_ >= accounts_ - 1) {
         return; // the spare accounts are spent
     }
@@ -389,7 +388,7 @@ void Run::schedule(double t) {
     }
     for (auto due = arrivals_due_.begin(); due != arrivals_due_.end();) {
         if (*due <= t) {
-            arrive(t);
+            arrive();
             due = arrivals_due_.erase(due);
         } else {
             ++due;
