@@ -145,13 +145,31 @@ T median(std::vector<T> values) {
     return values[values.size() / 2];
 }
 
+// The realm's directory, removed however the benchmark ends.
+struct TemporaryRealm {
+    std::string root;
+    ~TemporaryRealm() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+    if (runs < 1) {
+        std::fprintf(stderr, "usage: bench_session_start [visits]\n");
+        return 2;
+    }
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kelvora-bench-XXXXXX").string();
-    const std::string root = mkdtemp(pattern.data());
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "cannot make a temporary directory\n");
+        return 1;
+    }
+    const TemporaryRealm realm{pattern};
+    const std::string& root = realm.root;
     const std::string lord_dir = root + "/lord";
     const std::string door_dir = root + "/door";
     const std::string make = kBuild + "/lordhost make " + lord_dir + " >/dev/null && " + kBuild +
@@ -191,6 +209,5 @@ int main(int argc, char** argv) {
     std::printf("resident at the realm menu, median: %ld KiB; peak %ld KiB "
                 "(target: under 4096 KiB)\n",
                 median(resident), median(peak));
-    const std::string clean = "rm -rf '" + root + "'";
-    return std::system(clean.c_str()) == 0 ? 0 : 1;
+    return 0;
 }
