@@ -19,9 +19,22 @@ class Link {
     // carrier is gone (end of input, EIO, hang-up). Telnet commands are already
     // removed and CR NUL / CR LF are left for the key decoder.
     virtual int read(unsigned char* buf, int size, int timeout_ms) = 0;
-    // Writes all bytes (telnet links double 0xFF). Errors mark the carrier lost.
+    // Takes bytes for the caller (telnet links double 0xFF) and sends what the line
+    // takes now; the rest waits in the link's backlog. Never blocks. Errors mark the
+    // carrier lost.
     virtual void write(const unsigned char* buf, size_t size) = 0;
     virtual bool carrier() const = 0;
+    // The line is known to be gone (a hang-up signal): carrier() is false from now
+    // on and nothing more is sent.
+    virtual void drop() = 0;
+    // Bytes written and not yet taken by the line.
+    virtual size_t backlog() const { return 0; }
+    // When the backlog last moved, or began (door_now_ms time): how long the caller
+    // has read nothing of it. Meaningless while the backlog is empty.
+    virtual int64_t backlog_moved_ms() const { return 0; }
+    // Sleeps at most timeout_ms while the line takes more of the backlog; returns
+    // sooner when input may have come, a signal arrived or the backlog is sent.
+    virtual void drain(int timeout_ms) { (void)timeout_ms; }
     // False only when the link knows nothing has come in since the last read (it is
     // told of input by a signal); true when something may have, or it cannot know.
     virtual bool may_have_input() const { return true; }

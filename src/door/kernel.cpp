@@ -14,6 +14,9 @@ namespace {
 
 volatile sig_atomic_t g_hang_up = 0;
 volatile sig_atomic_t g_terminate = 0;
+// While a child program runs the parent only waits for it: a second signal then
+// means nothing is stuck here.
+volatile sig_atomic_t g_child_running = 0;
 
 int64_t (*g_clock)() = nullptr;
 
@@ -49,14 +52,14 @@ void end_at_once(int signal_number) {
 }
 
 void on_hang_up(int signal_number) {
-    if (g_hang_up) {
+    if (g_hang_up && !g_child_running) {
         end_at_once(signal_number);
     }
     g_hang_up = 1;
 }
 
 void on_terminate(int signal_number) {
-    if (g_terminate) {
+    if (g_terminate && !g_child_running) {
         end_at_once(signal_number);
     }
     g_terminate = 1;
@@ -181,7 +184,16 @@ void door_start_clocks() {
     door_note_activity();
 }
 
+int door_pending_signal() {
+    return g_hang_up ? SIGHUP : g_terminate ? SIGTERM : 0;
+}
+
+void door_set_child_running(bool running) {
+    g_child_running = running ? 1 : 0;
+}
+
 void door_reset_kernel() {
+    g_child_running = 0;
     g_limit = TimeLimit{};
     g_inactivity_warned = false;
     g_inactivity_warned_for = 0;
@@ -200,6 +212,9 @@ void od_kernel() {
     // only waits, and a second one on top of it ends a stuck process.
     if (g_hang_up) {
         g_hang_up = 0;
+        // The line is gone before any read has failed: the exit path must see a
+        // caller without carrier.
+        door_lose_carrier();
         od_exit(OD_ERRORLEVEL_CARRIER, false);
     }
     if (g_terminate) {
@@ -221,5 +236,5 @@ bool od_carrier() {
         return false;
     }
     const Link* link = door_link();
-    return link != nullptr && link->carrier();
+    return g_hang_up == 0 && !door_carrier_lost() && link != nullptr && link->carrier();
 }

@@ -145,6 +145,17 @@ void door_note_activity() {
     g_last_key_ms = door_now_ms();
 }
 
+void door_lose_carrier() {
+    g_carrier_lost = true;
+    if (Link* link = door_link()) {
+        link->drop();
+    }
+}
+
+bool door_carrier_lost() {
+    return g_carrier_lost;
+}
+
 void door_reset_keyboard() {
     g_keys.clear();
     g_decoded.clear();

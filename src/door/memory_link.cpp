@@ -14,6 +14,9 @@ class MemoryLink : public Link {
   public:
     int read(unsigned char* buf, int size, int timeout_ms) override {
         (void)timeout_ms; // nothing typed means nothing will come: never wait
+        if (dropped_) {
+            return -1;
+        }
         if (typed_.empty()) {
             return hung_up_ ? -1 : 0;
         }
@@ -25,9 +28,12 @@ class MemoryLink : public Link {
         return count;
     }
     void write(const unsigned char* buf, size_t size) override {
-        output_.append(reinterpret_cast<const char*>(buf), size);
+        if (!dropped_) {
+            output_.append(reinterpret_cast<const char*>(buf), size);
+        }
     }
-    bool carrier() const override { return !(hung_up_ && typed_.empty()); }
+    bool carrier() const override { return !dropped_ && !(hung_up_ && typed_.empty()); }
+    void drop() override { dropped_ = true; }
 
     void type(const std::string& keys) { typed_.insert(typed_.end(), keys.begin(), keys.end()); }
     void hang_up() { hung_up_ = true; }
@@ -41,6 +47,7 @@ class MemoryLink : public Link {
     std::deque<unsigned char> typed_;
     std::string output_;
     bool hung_up_ = false;
+    bool dropped_ = false;
 };
 
 std::unique_ptr<Link> g_link;

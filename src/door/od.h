@@ -118,6 +118,11 @@ extern OdControl od_control;
 
 // --- Session ----------------------------------------------------------------
 
+// Called first thing in main: until od_init has the caller's terminal in raw
+// mode, Ctrl-C and Ctrl-\ typed on it (SIGINT, SIGQUIT) do nothing; od_init gives
+// the two signals back what they had.
+void od_hold_break_keys();
+
 // Starts the toolkit: opens the link (unless a test link is installed), reads the
 // configuration file when config_support is on (every line reaches
 // config_function; an unreadable file prints "Unable to access configuration file."

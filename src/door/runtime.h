@@ -19,6 +19,11 @@ int64_t door_last_key_ms();
 void door_note_activity();
 // Empty key buffer, fresh decoder, carrier not yet lost.
 void door_reset_keyboard();
+// The caller is gone (a hang-up signal): no more input is taken, the link sends
+// nothing more and od_carrier() says so from now on.
+void door_lose_carrier();
+// True once the carrier was found lost, by a read or by door_lose_carrier.
+bool door_carrier_lost();
 
 // --- kernel.cpp ---
 // Installs the SIGHUP/SIGTERM handlers and ignores SIGPIPE.
@@ -27,6 +32,11 @@ void door_install_signals();
 void door_start_clocks();
 // Clocks stopped, no signal pending, the real clock.
 void door_reset_kernel();
+// The hang-up or termination signal waiting for the kernel (SIGHUP first), or 0.
+int door_pending_signal();
+// Marks the time a child program runs (od_spawn): the parent then only waits, and
+// a second signal does not count as a stuck process.
+void door_set_child_running(bool running);
 
 // --- session.cpp ---
 // True from the moment od_exit starts: the kernel then no longer ends the session
@@ -45,5 +55,7 @@ void door_close_log();
 // The link over standard input/output: a socket named by KELVORA_SOCKET, else
 // stdin/stdout (a tty in raw mode, a socket as a telnet stream, or a pipe).
 std::unique_ptr<Link> door_make_stdio_link();
+// Gives SIGINT and SIGQUIT back what they had before od_hold_break_keys.
+void door_release_break_keys();
 // Gives a tty put in raw mode its own mode back; safe inside a signal handler.
 void door_restore_terminal_from_signal();

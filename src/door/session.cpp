@@ -42,6 +42,7 @@ void od_init() {
     if (door_link() == nullptr) {
         door_install_link(door_make_stdio_link());
     }
+    door_release_break_keys();
     door_install_signals();
     door_start_clocks();
     od_control.od_error = ERR_NONE;

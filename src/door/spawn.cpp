@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include "door/runtime.h"
 
 namespace {
+
+constexpr int kChildLookMs = 200;
 
 std::vector<std::string> split_on_blanks(const char* text) {
     std::vector<std::string> words;
@@ -52,6 +55,28 @@ std::vector<std::string> split_on_blanks(const char* text) {
     _exit(127);
 }
 
+// Waits for the child to end. A hang-up or the sysop's SIGTERM meanwhile is passed
+// on to the child, once each, so it ends too; the signal itself stays for the
+// kernel, which then leads this session out.
+void wait_for_child(pid_t child) {
+    int passed_on = 0;
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(child, &status, WNOHANG);
+        if (got == child || (got < 0 && errno != EINTR)) {
+            return;
+        }
+        const int pending = door_pending_signal();
+        if (pending != 0 && pending != passed_on) {
+            kill(child, pending);
+            passed_on = pending;
+        }
+        // The signals end this sleep at once; the timeout only covers one that
+        // came between the look above and the sleep.
+        poll(nullptr, 0, kChildLookMs);
+    }
+}
+
 } // namespace
 
 bool od_spawn(const char* command_line) {
@@ -79,6 +104,7 @@ bool od_spawn(const char* command_line) {
     if (link != nullptr) {
         link->suspend();
     }
+    door_set_child_running(true);
     const pid_t child = fork();
     if (child == 0) {
         close(report[0]);
@@ -93,11 +119,10 @@ bool od_spawn(const char* command_line) {
             got = read(report[0], &error, sizeof error);
         } while (got < 0 && errno == EINTR);
         started = got == 0; // closed by exec without a word
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        wait_for_child(child);
     }
     close(report[0]);
+    door_set_child_running(false);
     if (link != nullptr) {
         link->resume();
     }

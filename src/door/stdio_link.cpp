@@ -55,6 +55,27 @@ void on_fatal_signal(int signal_number) {
     }
 }
 
+// Until the tty is raw, Ctrl-C and Ctrl-\ typed on it raise SIGINT and SIGQUIT:
+// from od_hold_break_keys until the link is made they are ignored, then they get
+// back what they had.
+constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
+struct sigaction g_held[sizeof kBreakSignals / sizeof kBreakSignals[0]];
+bool g_break_keys_held = false;
+
+} // namespace
+
+void door_release_break_keys() {
+    if (!g_break_keys_held) {
+        return;
+    }
+    for (size_t i = 0; i < sizeof kBreakSignals / sizeof kBreakSignals[0]; ++i) {
+        sigaction(kBreakSignals[i], &g_held[i], nullptr);
+    }
+    g_break_keys_held = false;
+}
+
+namespace {
+
 void guard_tty_mode() {
     static bool guarded = false;
     if (guarded) {
@@ -113,9 +134,14 @@ class StdioLink : public Link {
         if (!telnet_ && isatty(in_) && tcgetattr(in_, &g_saved_mode) == 0) {
             tty_ = true;
             g_tty_fd = in_;
-            guard_tty_mode();
         }
         resume();
+        // Raw now, so the keys raise nothing; the guard below must see the
+        // handlers the program came with.
+        door_release_break_keys();
+        if (tty_) {
+            guard_tty_mode();
+        }
     }
     ~StdioLink() override { suspend(); }
 
@@ -185,6 +211,8 @@ class StdioLink : public Link {
     }
 
     bool carrier() const override { return carrier_; }
+
+    void drop() override { carrier_ = false; }
 
     bool may_have_input() const override {
         return !signalled_input_ || g_input_signalled ||
@@ -264,6 +292,19 @@ int handed_over_socket() {
 }
 
 } // namespace
+
+void od_hold_break_keys() {
+    if (g_break_keys_held) {
+        return;
+    }
+    struct sigaction ignore {};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    for (size_t i = 0; i < sizeof kBreakSignals / sizeof kBreakSignals[0]; ++i) {
+        sigaction(kBreakSignals[i], &ignore, &g_held[i]);
+    }
+    g_break_keys_held = true;
+}
 
 void door_restore_terminal_from_signal() {
     restore_tty();

@@ -464,6 +464,7 @@ void Title() {
 }
 
 int kelvora_main(int argc, char** argv) {
+    od_hold_break_keys();
     copy_text(od_control.program_name, sizeof od_control.program_name, kProgramName);
     thisigm = 0;
     copy_text(od_control.user_location, sizeof od_control.user_location, "Kelvora IGM");

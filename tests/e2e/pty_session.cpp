@@ -320,6 +320,25 @@ void PtySession::send(std::string_view keys) {
     }
 }
 
+void PtySession::send_unread(std::string_view keys) {
+    size_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (master_ >= 0 && done < keys.size() && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready = {master_, POLLOUT, 0};
+        if (poll(&ready, 1, 50) <= 0 || (ready.revents & POLLOUT) == 0) {
+            continue;
+        }
+        // One byte at a time: a terminal's input queue that is nearly full takes
+        // what fits, and a write of more would wait for the program.
+        const ssize_t wrote = write(master_, keys.data() + done, 1);
+        if (wrote == 1) {
+            ++done;
+        } else if (wrote < 0 && errno != EINTR && errno != EAGAIN) {
+            return;
+        }
+    }
+}
+
 void PtySession::hang_up() {
     pump(0ms);
     if (master_ >= 0) {
@@ -353,16 +372,21 @@ bool PtySession::reap(bool block) {
     return true;
 }
 
-std::optional<int> PtySession::wait_exit(std::chrono::milliseconds timeout) {
+std::optional<int> PtySession::wait_exit(std::chrono::milliseconds timeout, bool keep_reading) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!reap(false)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return std::nullopt;
         }
-        // Keep reading: a program blocked on a full terminal never ends.
-        pump(20ms);
+        if (keep_reading) {
+            pump(20ms); // a program blocked on a full terminal would never end
+        } else {
+            usleep(20000);
+        }
     }
-    pump(0ms);
+    if (keep_reading) {
+        pump(0ms);
+    }
     return exit_status_;
 }
 

@@ -77,6 +77,10 @@ class PtySession {
 
     // Types keys (bytes as the terminal would send them).
     void send(std::string_view keys);
+    // Types keys without reading what the program wrote first, as a terminal that
+    // has stopped reading; gives up after a bounded wait when the program reads
+    // nothing either.
+    void send_unread(std::string_view keys);
 
     // The caller hangs up: the terminal side of the pty is closed.
     void hang_up();
@@ -85,8 +89,9 @@ class PtySession {
     void kill(int sig);
 
     // Waits for the program to end: its exit code, 128 + the signal that ended
-    // it, or nullopt when it was still running after timeout.
-    std::optional<int> wait_exit(std::chrono::milliseconds timeout = 5s);
+    // it, or nullopt when it was still running after timeout. keep_reading false
+    // leaves what the program writes unread meanwhile.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout = 5s, bool keep_reading = true);
 
   private:
     static void terminal_reply(const char* bytes, size_t length, void* self);

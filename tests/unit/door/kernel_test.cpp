@@ -179,6 +179,22 @@ TEST_F(Kernel, SignalsEndTheSessionAtTheNextKernel) {
     }
 }
 
+// A hang-up arrives as a signal before any read has failed: the exit path must
+// still see a caller without carrier, whatever the link says.
+TEST_F(Kernel, HangUpSignalLeavesNoCarrierForTheWayOut) {
+    static bool carrier_at_exit;
+    carrier_at_exit = true;
+    od_control.baud = 38400;
+    od_control.before_exit = [] { carrier_at_exit = od_carrier(); };
+    start(60);
+    ASSERT_TRUE(od_carrier());
+    raise(SIGHUP);
+    EXPECT_FALSE(od_carrier()); // already before the kernel has taken it
+    EXPECT_EQ(exit_level([] { od_kernel(); }), OD_ERRORLEVEL_CARRIER);
+    EXPECT_FALSE(carrier_at_exit);
+    EXPECT_EQ(od_control.od_error, ERR_NONE);
+}
+
 TEST_F(Kernel, SecondSignalEndsAStuckProcess) {
     start(60);
     EXPECT_EXIT(

@@ -3,10 +3,14 @@
 // the terminal handed over and taken back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "door/door_internal.h"
 #include "input_fixture.h"
@@ -51,6 +55,32 @@ TEST_F(Spawn, WordsBecomeArgumentsWithoutAShell) {
     std::filesystem::remove_all(dir);
 }
 
+// The caller hangs up, or the sysop ends the session, while a child runs: the
+// child is told too, and the parent, once it has ended, leaves through the kernel.
+TEST_F(Spawn, SignalWhileTheChildRunsReachesItAndThenTheSession) {
+    const std::pair<int, int> cases[] = {
+        {SIGHUP, OD_ERRORLEVEL_CARRIER},
+        {SIGTERM, OD_ERRORLEVEL_TERMINATED},
+    };
+    for (const auto& [signal_number, errorlevel] : cases) {
+        od_reset_for_tests();
+        od_set_exit_hook(throw_on_exit);
+        od_use_memory_link();
+        od_init();
+        const pid_t parent = getpid();
+        std::thread sender([parent, signal_number = signal_number] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(parent, signal_number);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(od_spawn("/bin/sleep 30"));
+        sender.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+            << "the child was not told";
+        EXPECT_EQ(exit_level([] { od_kernel(); }), errorlevel) << signal_number;
+    }
+}
+
 // A link whose connection is a pipe, counting how the terminal is handed over.
 class PipeLink : public Link {
   public:
@@ -58,6 +88,7 @@ class PipeLink : public Link {
     int read(unsigned char*, int, int) override { return 0; }
     void write(const unsigned char*, size_t) override {}
     bool carrier() const override { return true; }
+    void drop() override {}
     void suspend() override { log_ += "suspend "; }
     void resume() override { log_ += "resume "; }
     int child_output_fd() const override { return output_; }

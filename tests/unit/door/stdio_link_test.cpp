@@ -3,10 +3,12 @@
 // the other side is a lost carrier.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <thread>
@@ -128,6 +130,34 @@ TEST_F(PtyOnStdin, KeysArriveUnbufferedAndHangUpIsALostCarrier) {
     unsigned char buf[8];
     EXPECT_EQ(link->read(buf, sizeof buf, 1000), -1);
     EXPECT_FALSE(link->carrier());
+}
+
+// Ctrl-C and Ctrl-\ typed before the tty is raw reach a program that holds them
+// as nothing at all; once the link has the tty, they are keys like any other and
+// the signals have their own handling back.
+TEST_F(PtyOnStdin, BreakKeysBeforeRawModeDoNothing) {
+    EXPECT_EXIT(
+        {
+            // The pty is the caller's terminal: the keys raise their signals here.
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            od_hold_break_keys();
+            if (write(master_, "\x03\x1c", 2) != 2) {
+                std::exit(3);
+            }
+            sleep_milliseconds(300); // the line discipline raises them meanwhile
+            std::unique_ptr<Link> link = door_make_stdio_link();
+            struct sigaction now {};
+            sigaction(SIGINT, nullptr, &now);
+            if (now.sa_handler == SIG_IGN) {
+                std::exit(4); // still held after the link took the terminal
+            }
+            if (write(master_, "\x03", 1) != 1 || read_some(*link) != "\x03") {
+                std::exit(5);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The link announces its input, so joined waits sleep through until a key comes,
