@@ -1,6 +1,7 @@
 // Ctrl-C and Ctrl-\ typed while the program starts, before it has the caller's
 // terminal in raw mode: a host that leaves the terminal in its own mode lets them
 // raise signals then, and they must not end the visit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -35,11 +36,19 @@ constexpr unsigned long long kBreakSignals = 1ull << (SIGINT - 1) | 1ull << (SIG
 TEST(BreakKeysTest, TypedWhileTheProgramStartsTheyEndNothing) {
     RealmFixture realm;
     ASSERT_TRUE(realm.ready()) << realm.setup_log();
+    // Another node holding the node information keeps the start waiting in its
+    // retries (well under half a second of them), before the terminal is raw.
+    const int info = open(realm.lord_file("INFO.1").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(info, 0);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(info, F_OFD_SETLK, &whole), 0);
     PtySession visit(realm.visit_options(1));
     ASSERT_TRUE(visit.started());
 
-    // Caught in its start, while it holds the two signals and the terminal still
-    // raises them: stopped there, typed at, and let go.
+    // Caught there, while it holds the two signals and the terminal still raises
+    // them: stopped, let have the file, typed at, and let go.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     bool holding = false;
     while (!holding && std::chrono::steady_clock::now() < deadline) {
@@ -47,11 +56,12 @@ TEST(BreakKeysTest, TypedWhileTheProgramStartsTheyEndNothing) {
         ASSERT_TRUE(ignored) << "the program ended while starting";
         holding = (*ignored & kBreakSignals) == kBreakSignals;
         if (!holding) {
-            usleep(20);
+            usleep(200);
         }
     }
-    ASSERT_TRUE(holding) << "the program never held Ctrl-C and Ctrl-\\ while it started";
     visit.kill(SIGSTOP);
+    close(info);
+    ASSERT_TRUE(holding) << "the program never held Ctrl-C and Ctrl-\\ while it started";
     visit.send("\x03\x1c");
     usleep(200000); // the terminal raises the signals meanwhile
     visit.kill(SIGCONT);
