@@ -145,6 +145,20 @@ void check_inactivity(int64_t now) {
     }
 }
 
+// A caller who has read nothing of what waits for the inactivity time-out is gone
+// as surely as one who typed nothing; there is no telling them.
+void check_reading(int64_t now) {
+    const int64_t timeout_ms = static_cast<int64_t>(od_control.inactivity_timeout) * 1000;
+    const Link* link = door_link();
+    if (!g_limit.running || od_control.local_mode || timeout_ms <= 0 || link == nullptr ||
+        link->backlog() == 0) {
+        return;
+    }
+    if (now - link->backlog_moved_ms() >= timeout_ms) {
+        od_exit(OD_ERRORLEVEL_INACTIVITY, false);
+    }
+}
+
 } // namespace
 
 int64_t door_now_ms() {
@@ -202,8 +216,7 @@ void door_reset_kernel() {
     g_clock = nullptr;
 }
 
-void od_kernel() {
-    door_flush();
+void door_kernel_duties() {
     if (door_exiting()) {
         // The exit path is running: nothing here may start it again.
         return;
@@ -228,6 +241,12 @@ void od_kernel() {
     const int64_t now = door_now_ms();
     check_time_limit(now);
     check_inactivity(now);
+    check_reading(now);
+}
+
+void od_kernel() {
+    door_flush();
+    door_kernel_duties();
 }
 
 bool od_carrier() {

@@ -97,8 +97,15 @@ int wait_ticks(uint16_t ms, int waits) {
             return last + 1;
         }
         // Input, a hang-up or a termination request ends the sleep early; the
-        // loop takes the input and sleeps on to the boundary.
-        sleep_until_ns(ends[last]);
+        // loop takes the input and sleeps on to the boundary. Output still waiting
+        // for the caller is sent meanwhile.
+        Link* link = door_link();
+        if (link != nullptr && link->backlog() > 0) {
+            const int64_t left_ns = ends[last] - now;
+            link->drain(static_cast<int>((left_ns + 999999) / 1000000));
+        } else {
+            sleep_until_ns(ends[last]);
+        }
     }
 }
 

@@ -28,15 +28,32 @@ class MemoryLink : public Link {
         return count;
     }
     void write(const unsigned char* buf, size_t size) override {
-        if (!dropped_) {
-            output_.append(reinterpret_cast<const char*>(buf), size);
+        if (dropped_) {
+            return;
         }
+        if (stalled_) {
+            if (held_.empty()) {
+                held_since_ms_ = door_now_ms();
+            }
+            held_.append(reinterpret_cast<const char*>(buf), size);
+            return;
+        }
+        output_.append(reinterpret_cast<const char*>(buf), size);
     }
+    size_t backlog() const override { return held_.size(); }
+    int64_t backlog_moved_ms() const override { return held_since_ms_; }
     bool carrier() const override { return !dropped_ && !(hung_up_ && typed_.empty()); }
     void drop() override { dropped_ = true; }
 
     void type(const std::string& keys) { typed_.insert(typed_.end(), keys.begin(), keys.end()); }
     void hang_up() { hung_up_ = true; }
+    void stall(bool stalled) {
+        stalled_ = stalled;
+        if (!stalled_) {
+            output_ += held_;
+            held_.clear();
+        }
+    }
     std::string take_output() {
         std::string taken;
         taken.swap(output_);
@@ -48,6 +65,10 @@ class MemoryLink : public Link {
     std::string output_;
     bool hung_up_ = false;
     bool dropped_ = false;
+    // A caller who stopped reading: what is written waits here.
+    bool stalled_ = false;
+    std::string held_;
+    int64_t held_since_ms_ = 0;
 };
 
 std::unique_ptr<Link> g_link;
@@ -72,6 +93,12 @@ void od_use_memory_link() {
 void memory_link_type(const std::string& keys) {
     if (g_memory != nullptr) {
         g_memory->type(keys);
+    }
+}
+
+void memory_link_stall(bool stalled) {
+    if (g_memory != nullptr) {
+        g_memory->stall(stalled);
     }
 }
 

@@ -12,6 +12,9 @@ void od_use_memory_link();
 void memory_link_type(const std::string& keys);
 // Ends the input: the next od_kernel finds the carrier lost.
 void memory_link_hang_up();
+// The caller stops reading (true) or reads again (false): meanwhile what is sent
+// waits in the link's backlog.
+void memory_link_stall(bool stalled);
 // Bytes sent to the caller since the last call.
 std::string memory_link_take_output();
 // The screen as the caller sees it.

@@ -11,6 +11,7 @@
 #include "door/colour_codes.h"
 #include "door/door_internal.h"
 #include "door/od.h"
+#include "door/runtime.h"
 #include "door/screen_paint.h"
 #include "platform/regular_file.h"
 
@@ -18,6 +19,13 @@ namespace {
 
 // Bytes queued beyond this are sent at once, so a long art file never piles up.
 constexpr size_t kFlushThreshold = 8192;
+// A caller who reads slowly may fall this far behind before the program waits for
+// them; meanwhile the kernel keeps its clocks and signals.
+constexpr size_t kBacklogLimit = 32768;
+constexpr int kOutputWaitRoundMs = 250;
+// Set while door_flush waits for the caller to read: the kernel's work done
+// meanwhile prints too, and that only joins the backlog.
+bool g_waiting_for_output = false;
 
 ScreenModel g_screen;
 std::string g_queue;
@@ -158,6 +166,15 @@ void door_flush() {
         pending.swap(g_queue);
         link->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size());
     }
+    if (g_waiting_for_output || link->backlog() <= kBacklogLimit) {
+        return;
+    }
+    g_waiting_for_output = true;
+    while (link->carrier() && link->backlog() > kBacklogLimit && !door_exit_output_spent()) {
+        link->drain(kOutputWaitRoundMs);
+        door_kernel_duties();
+    }
+    g_waiting_for_output = false;
 }
 
 void door_change_attribute(int attribute) {
@@ -173,6 +190,7 @@ void door_change_attribute(int attribute) {
 }
 
 void door_reset_output() {
+    g_waiting_for_output = false;
     g_screen = ScreenModel();
     g_queue.clear();
     g_attribute_sent = false;

@@ -26,6 +26,11 @@ void door_lose_carrier();
 bool door_carrier_lost();
 
 // --- kernel.cpp ---
+// What od_kernel does after sending what waits: the signals, the carrier and the
+// caller's keys, the time limit and the inactivity time-out (keys typed, and
+// output read); may end the session through od_exit. Run by od_kernel, and by an
+// output wait, which must not send.
+void door_kernel_duties();
 // Installs the SIGHUP/SIGTERM handlers and ignores SIGPIPE.
 void door_install_signals();
 // Starts the time limit from od_control.user_timelimit and the inactivity clock.
@@ -42,6 +47,10 @@ void door_set_child_running(bool running);
 // True from the moment od_exit starts: the kernel then no longer ends the session
 // on its own, and key waits with no carrier return at once.
 bool door_exiting();
+// True during the exit path once its own output has had its time: the caller took
+// nothing of it for a second, or it has waited a few seconds in all. Output waits
+// then give up.
+bool door_exit_output_spent();
 // Ends the process with errorlevel (or calls the test hook). Nothing else is done.
 [[noreturn]] void door_end_process(int errorlevel);
 

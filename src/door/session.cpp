@@ -1,6 +1,7 @@
 // The session's beginning and end: od_init (configuration, log, link, clocks),
 // the one exit path od_exit with its before-exit function run exactly once, the
 // exit hook for tests and the reset that puts the toolkit back for the next test.
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -14,11 +15,38 @@ namespace {
 void (*g_exit_hook)(int errorlevel) = nullptr;
 // Set when od_exit starts; the before-exit function runs only then.
 bool g_exiting = false;
+int64_t g_exit_started_ms = 0;
+
+// How long the exit path's own output (the departure, a last notice) may wait for
+// a caller who reads slowly, or not at all.
+constexpr int64_t kExitOutputMs = 4000;
+constexpr int64_t kExitStallMs = 1000;
+constexpr int kExitDrainRoundMs = 100;
+
+// Sends what the exit path left for the caller, as long as it has time.
+void drain_for_exit() {
+    door_flush();
+    Link* link = door_link();
+    while (link != nullptr && link->carrier() && link->backlog() > 0 && !door_exit_output_spent()) {
+        link->drain(kExitDrainRoundMs);
+    }
+}
 
 } // namespace
 
 bool door_exiting() {
     return g_exiting;
+}
+
+bool door_exit_output_spent() {
+    if (!g_exiting) {
+        return false;
+    }
+    const int64_t now = door_now_ms();
+    const Link* link = door_link();
+    return now - g_exit_started_ms >= kExitOutputMs ||
+           (link != nullptr && link->backlog() > 0 &&
+            now - link->backlog_moved_ms() >= kExitStallMs);
 }
 
 void door_end_process(int errorlevel) {
@@ -54,11 +82,12 @@ void od_exit(int errorlevel, bool hangup) {
         // Set first: a signal, a time-out or an od_exit inside the function must
         // not run it a second time.
         g_exiting = true;
+        g_exit_started_ms = door_now_ms();
         if (od_control.before_exit != nullptr) {
             od_control.before_exit();
         }
     }
-    door_flush();
+    drain_for_exit();
     if (Link* link = door_link()) {
         link->suspend();
     }
@@ -74,4 +103,5 @@ void od_reset_for_tests() {
     door_reset_kernel();
     door_close_log();
     g_exiting = false;
+    g_exit_started_ms = 0;
 }

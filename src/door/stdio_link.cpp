@@ -1,6 +1,9 @@
 // The caller's link over standard input/output, as a host game or a Linux BBS
 // hands it to a door: a tty (put in raw mode, and given back in its own mode on
 // every way out), a pipe, or a telnet socket (on stdin or named by KELVORA_SOCKET).
+// Output never waits for the caller: what the line does not take at once waits in
+// a backlog that every wait of the toolkit sends on.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,10 +23,6 @@
 #include "door/telnet_filter.h"
 
 namespace {
-
-// How long a write may wait for a caller who reads nothing before the line counts
-// as dropped.
-constexpr int kWriteStallMs = 60000;
 
 // The tty's own mode, kept where the exit and fatal-signal handlers can reach it.
 termios g_saved_mode;
@@ -36,13 +36,39 @@ void restore_tty() {
     }
 }
 
-// Faults and aborts give the terminal back too; then the signal takes its course
+// The descriptors' own flags, as the link found them: the link makes output
+// non-blocking and input signalled, and gives them back on every way out (a child
+// program, the exit, a fatal signal) so the host gets them as they came.
+struct DescriptorFlags {
+    int fd = -1;
+    int flags = 0;
+};
+DescriptorFlags g_input_flags;
+DescriptorFlags g_output_flags;
+volatile sig_atomic_t g_flags_changed = 0;
+
+void restore_descriptor_flags() {
+    if (g_flags_changed) {
+        // Output first: when both are one open file the flags are the same anyway.
+        fcntl(g_output_flags.fd, F_SETFL, g_output_flags.flags);
+        fcntl(g_input_flags.fd, F_SETFL, g_input_flags.flags);
+        g_flags_changed = 0;
+    }
+}
+
+// Everything the link changed on the caller's line; safe inside a signal handler.
+void give_back_line() {
+    restore_descriptor_flags();
+    restore_tty();
+}
+
+// Faults and aborts give the line back too; then the signal takes its course
 // through whatever handled it before (a sanitizer's report, a core dump).
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGQUIT};
 struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
 void on_fatal_signal(int signal_number) {
-    restore_tty();
+    give_back_line();
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
         if (kFatalSignals[i] == signal_number) {
             sigaction(signal_number, &g_previous[i], nullptr);
@@ -76,19 +102,24 @@ void door_release_break_keys() {
 
 namespace {
 
-void guard_tty_mode() {
+void guard_line() {
     static bool guarded = false;
     if (guarded) {
         return;
     }
     guarded = true;
-    std::atexit(restore_tty);
+    std::atexit(give_back_line);
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = on_fatal_signal;
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
         sigaction(kFatalSignals[i], &action, &g_previous[i]);
     }
+}
+
+bool is_socket(int fd) {
+    struct stat info;
+    return fd >= 0 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 // Input is announced by SIGIO, so an idle session need not look at the link on
@@ -128,9 +159,13 @@ bool signal_on_input(int fd, bool on) {
     return fcntl(fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC) == 0;
 }
 
+// The biggest piece handed to one write; the line takes what it can of it.
+constexpr size_t kWritePiece = 16384;
+
 class StdioLink : public Link {
   public:
-    StdioLink(int input, int output, bool telnet) : in_(input), out_(output), telnet_(telnet) {
+    StdioLink(int input, int output, bool telnet)
+        : in_(input), out_(output), telnet_(telnet), socket_output_(is_socket(output)) {
         if (!telnet_ && isatty(in_) && tcgetattr(in_, &g_saved_mode) == 0) {
             tty_ = true;
             g_tty_fd = in_;
@@ -139,9 +174,7 @@ class StdioLink : public Link {
         // Raw now, so the keys raise nothing; the guard below must see the
         // handlers the program came with.
         door_release_break_keys();
-        if (tty_) {
-            guard_tty_mode();
-        }
+        guard_line();
     }
     ~StdioLink() override { suspend(); }
 
@@ -152,16 +185,30 @@ class StdioLink : public Link {
         // Cleared before looking: input arriving from here on signals again.
         g_input_signalled = 0;
         last_look_ns_ = coarse_now_ns();
-        pollfd wait{in_, POLLIN, 0};
-        const int ready = poll(&wait, 1, timeout_ms);
-        if (ready < 0) {
-            return errno == EINTR ? 0 : lose();
-        }
-        if (ready == 0) {
-            return 0;
-        }
-        if (!(wait.revents & POLLIN)) {
-            return lose(); // hang-up or error with nothing left to read
+        const int64_t until = door_now_ms() + timeout_ms;
+        for (;;) {
+            pollfd fds[2];
+            const int count = watch(fds, true);
+            const int64_t left = until - door_now_ms();
+            const int ready =
+                poll(fds, static_cast<nfds_t>(count), left > 0 ? static_cast<int>(left) : 0);
+            if (ready < 0) {
+                return errno == EINTR ? 0 : lose();
+            }
+            if (ready == 0) {
+                return 0;
+            }
+            if (!take_output_readiness(fds, count)) {
+                return -1;
+            }
+            const short input = fds[0].revents;
+            if (input & POLLIN) {
+                break;
+            }
+            if (input & (POLLHUP | POLLERR | POLLNVAL)) {
+                return lose(); // hang-up or error with nothing left to read
+            }
+            // Only output moved: sleep on for the input until the time is up.
         }
         const ssize_t got = ::read(in_, buf, static_cast<size_t>(size));
         if (got == 0) {
@@ -180,39 +227,49 @@ class StdioLink : public Link {
     }
 
     void write(const unsigned char* buf, size_t size) override {
-        if (!carrier_) {
+        if (!carrier_ || size == 0) {
             return;
         }
-        std::string escaped;
+        if (backlog() == 0) {
+            moved_ms_ = door_now_ms(); // the caller's time to read begins now
+        }
         if (telnet_) {
-            escaped = telnet_escape(buf, size);
-            buf = reinterpret_cast<const unsigned char*>(escaped.data());
-            size = escaped.size();
+            pending_ += telnet_escape(buf, size);
+        } else {
+            pending_.append(reinterpret_cast<const char*>(buf), size);
         }
-        while (size > 0) {
-            const ssize_t sent = ::write(out_, buf, size);
-            if (sent > 0) {
-                buf += sent;
-                size -= static_cast<size_t>(sent);
-                continue;
-            }
-            if (sent < 0 && errno == EINTR) {
-                continue;
-            }
-            if (sent < 0 && errno == EAGAIN) {
-                pollfd wait{out_, POLLOUT, 0};
-                if (poll(&wait, 1, kWriteStallMs) > 0 && (wait.revents & POLLOUT)) {
-                    continue;
-                }
-            }
-            lose(); // EPIPE, EIO, a stalled caller...
-            return;
-        }
+        send_pending();
     }
 
     bool carrier() const override { return carrier_; }
 
-    void drop() override { carrier_ = false; }
+    void drop() override {
+        carrier_ = false;
+        discard_pending();
+    }
+
+    size_t backlog() const override { return pending_.size() - sent_; }
+
+    int64_t backlog_moved_ms() const override { return moved_ms_; }
+
+    void drain(int timeout_ms) override {
+        if (!carrier_ || backlog() == 0) {
+            return;
+        }
+        pollfd fds[2];
+        const int count = watch(fds, true);
+        if (poll(fds, static_cast<nfds_t>(count), timeout_ms) <= 0) {
+            return;
+        }
+        if (!take_output_readiness(fds, count)) {
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            g_input_signalled = 1; // the next look takes it
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            lose();
+        }
+    }
 
     bool may_have_input() const override {
         return !signalled_input_ || g_input_signalled ||
@@ -222,20 +279,28 @@ class StdioLink : public Link {
     bool announces_input() const override { return signalled_input_; }
 
     void suspend() override {
-        // A child program, or the host after us, gets the descriptor as it came.
-        if (signalled_input_) {
-            signal_on_input(in_, false);
-            signalled_input_ = false;
-        }
+        // A child program, or the host after us, gets the descriptors as they came.
+        restore_descriptor_flags();
+        signalled_input_ = false;
         if (tty_) {
             restore_tty();
         }
     }
 
     void resume() override {
-        if (!signalled_input_ && carrier_) {
-            signalled_input_ = signal_on_input(in_, true);
-            g_input_signalled = 1; // whatever came meanwhile is looked at once
+        if (!g_flags_changed && carrier_) {
+            g_input_flags = {in_, fcntl(in_, F_GETFL)};
+            g_output_flags = {out_, fcntl(out_, F_GETFL)};
+            if (g_input_flags.flags >= 0 && g_output_flags.flags >= 0) {
+                g_flags_changed = 1;
+                // A socket is written with MSG_DONTWAIT and keeps its flags; a tty or
+                // a pipe can only be told not to block on the descriptor itself.
+                if (!socket_output_) {
+                    fcntl(out_, F_SETFL, g_output_flags.flags | O_NONBLOCK);
+                }
+                signalled_input_ = signal_on_input(in_, true);
+                g_input_signalled = 1; // whatever came meanwhile is looked at once
+            }
         }
         if (!tty_ || g_raw_active) {
             return;
@@ -257,23 +322,86 @@ class StdioLink : public Link {
   private:
     int lose() {
         carrier_ = false;
+        discard_pending();
         return -1;
+    }
+
+    void discard_pending() {
+        pending_.clear();
+        sent_ = 0;
+    }
+
+    // Fills fds with the input (always first) and, while there is a backlog, the
+    // output; returns how many.
+    int watch(pollfd* fds, bool with_input) const {
+        const short out_events = backlog() > 0 ? POLLOUT : 0;
+        if (out_ == in_) {
+            fds[0] = {in_, static_cast<short>((with_input ? POLLIN : 0) | out_events), 0};
+            return 1;
+        }
+        fds[0] = {in_, static_cast<short>(with_input ? POLLIN : 0), 0};
+        if (out_events == 0) {
+            return 1;
+        }
+        fds[1] = {out_, out_events, 0};
+        return 2;
+    }
+
+    // Sends more of the backlog when poll found the output ready; false when that
+    // found the line gone.
+    bool take_output_readiness(const pollfd* fds, int count) {
+        const pollfd& output = count == 2 ? fds[1] : fds[0];
+        if (output.revents & POLLOUT) {
+            send_pending();
+        } else if (count == 2 && (output.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            lose();
+        }
+        return carrier_;
+    }
+
+    // Sends what the line takes now, without waiting.
+    void send_pending() {
+        while (carrier_ && sent_ < pending_.size()) {
+            const char* from = pending_.data() + sent_;
+            const size_t size = std::min(pending_.size() - sent_, kWritePiece);
+            const ssize_t done = socket_output_
+                                     ? ::send(out_, from, size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                     : ::write(out_, from, size);
+            if (done > 0) {
+                sent_ += static_cast<size_t>(done);
+                moved_ms_ = door_now_ms();
+                continue;
+            }
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            }
+            lose(); // EPIPE, ECONNRESET, EIO...
+            return;
+        }
+        if (sent_ == pending_.size()) {
+            discard_pending();
+        } else if (sent_ >= kWritePiece) {
+            pending_.erase(0, sent_);
+            sent_ = 0;
+        }
     }
 
     int in_;
     int out_;
     bool telnet_;
+    bool socket_output_;
     bool tty_ = false;
     bool carrier_ = true;
     bool signalled_input_ = false;
     int64_t last_look_ns_ = 0;
+    std::string pending_;
+    size_t sent_ = 0;
+    int64_t moved_ms_ = 0;
     TelnetFilter filter_;
 };
-
-bool is_socket(int fd) {
-    struct stat info;
-    return fd >= 0 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 // The descriptor KELVORA_SOCKET names, or -1 when it names no socket.
 int handed_over_socket() {
@@ -307,7 +435,7 @@ void od_hold_break_keys() {
 }
 
 void door_restore_terminal_from_signal() {
-    restore_tty();
+    give_back_line();
 }
 
 std::unique_ptr<Link> door_make_stdio_link() {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -318,6 +319,11 @@ void PtySession::send(std::string_view keys) {
         }
         done += static_cast<size_t>(wrote);
     }
+}
+
+size_t PtySession::unread_bytes() const {
+    int count = 0;
+    return master_ >= 0 && ioctl(master_, FIONREAD, &count) == 0 ? static_cast<size_t>(count) : 0;
 }
 
 void PtySession::send_unread(std::string_view keys) {

@@ -72,6 +72,9 @@ class PtySession {
     // program ended without showing it.
     bool wait_for(std::string_view text, std::chrono::milliseconds timeout = 5s);
 
+    // How many bytes the program wrote that wait unread on the terminal's side.
+    size_t unread_bytes() const;
+
     // Everything the program wrote so far, as raw bytes.
     const std::string& output() const { return output_; }
 

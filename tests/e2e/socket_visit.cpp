@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -301,6 +302,11 @@ bool SocketVisit::wait_text(std::string_view wanted, size_t from,
             return text(from).find(wanted) != std::string::npos;
         }
     }
+}
+
+size_t SocketVisit::unread_bytes() const {
+    int count = 0;
+    return caller_ >= 0 && ioctl(caller_, FIONREAD, &count) == 0 ? static_cast<size_t>(count) : 0;
 }
 
 void SocketVisit::send(std::string_view bytes) {

@@ -75,6 +75,9 @@ class SocketVisit {
     // Polls until text shows in what was received from byte from on.
     bool wait_text(std::string_view text, size_t from = 0, std::chrono::milliseconds timeout = 15s);
 
+    // How many bytes the program sent that wait unread at the caller's end.
+    size_t unread_bytes() const;
+
     // Sends bytes as the caller's client would; send_unread does not read first.
     void send(std::string_view bytes);
     void send_unread(std::string_view bytes);

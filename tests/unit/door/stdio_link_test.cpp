@@ -71,6 +71,40 @@ TEST(StdioLink, WriteToAClosedSocketIsALostCarrier) {
     close(ends[0]);
 }
 
+// A caller who stops reading: the write returns at once with the rest in the
+// backlog, and the backlog goes out as the caller reads again.
+TEST(StdioLink, WriteToACallerWhoDoesNotReadReturnsAndSendsLater) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    setenv("KELVORA_SOCKET", std::to_string(ends[0]).c_str(), 1);
+    std::unique_ptr<Link> link = door_make_stdio_link();
+    unsetenv("KELVORA_SOCKET");
+    std::string received;
+    unsigned char offers[64];
+    const ssize_t offered = recv(ends[1], offers, sizeof offers, MSG_DONTWAIT);
+    (void)offered; // the telnet offers, if any
+
+    const std::string text(1 << 20, 'k'); // far more than the socket holds
+    link->write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    EXPECT_TRUE(link->carrier());
+    ASSERT_GT(link->backlog(), 0u);
+    EXPECT_EQ(fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0) << "a socket keeps its own flags";
+
+    char buffer[65536];
+    while (received.size() < text.size()) {
+        const ssize_t got = recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            received.append(buffer, static_cast<size_t>(got));
+        }
+        link->drain(10);
+    }
+    EXPECT_EQ(link->backlog(), 0u);
+    EXPECT_EQ(received, text);
+    link.reset();
+    close(ends[0]);
+    close(ends[1]);
+}
+
 // Puts a new pseudo-terminal on stdin for the test; the old stdin comes back after.
 class PtyOnStdin : public ::testing::Test {
   protected:
@@ -119,6 +153,25 @@ TEST_F(PtyOnStdin, RawWhileTheLinkHasItAndGivenBack) {
     link.reset(); // the way out gives it back too
     EXPECT_EQ(mode().c_lflag, before.c_lflag);
     EXPECT_EQ(mode().c_iflag, before.c_iflag);
+}
+
+// The host's descriptor goes back with the flags it came with: output that does
+// not block is the link's own business.
+TEST_F(PtyOnStdin, NonBlockingOnlyWhileTheLinkHasTheTerminal) {
+    const int stdout_copy = dup(STDOUT_FILENO);
+    ASSERT_EQ(dup2(slave_, STDOUT_FILENO), STDOUT_FILENO);
+    const int before = fcntl(slave_, F_GETFL);
+    ASSERT_EQ(before & O_NONBLOCK, 0);
+    std::unique_ptr<Link> link = door_make_stdio_link();
+    EXPECT_NE(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
+    link->suspend(); // around a child program
+    EXPECT_EQ(fcntl(slave_, F_GETFL), before);
+    link->resume();
+    EXPECT_NE(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
+    link.reset(); // the way out
+    EXPECT_EQ(fcntl(slave_, F_GETFL), before);
+    dup2(stdout_copy, STDOUT_FILENO);
+    close(stdout_copy);
 }
 
 TEST_F(PtyOnStdin, KeysArriveUnbufferedAndHangUpIsALostCarrier) {
