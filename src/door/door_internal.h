@@ -62,7 +62,11 @@ ScreenModel& door_screen();
 // them for the link. Owned by output.cpp.
 void door_write(const char* bytes, size_t size);
 // Sends what door_write queued. Called by od_kernel, before every wait and at exit.
+// A caller far behind (a long backlog) is waited for, the kernel still at work.
 void door_flush();
+// The same, waiting until the caller has taken everything (before a child program
+// writes to the same line).
+void door_flush_all();
 
 // Milliseconds on a monotonic clock; tests may replace it.
 int64_t door_now_ms();

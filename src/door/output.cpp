@@ -155,7 +155,11 @@ void door_write(const char* bytes, size_t size) {
     queue_for_link(bytes, size);
 }
 
-void door_flush() {
+namespace {
+
+// Sends what was queued, then waits while more than limit bytes wait for the
+// caller, the kernel still at work.
+void flush_down_to(size_t limit) {
     Link* link = door_link();
     if (link == nullptr) {
         g_queue.clear();
@@ -166,15 +170,25 @@ void door_flush() {
         pending.swap(g_queue);
         link->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size());
     }
-    if (g_waiting_for_output || link->backlog() <= kBacklogLimit) {
+    if (g_waiting_for_output || link->backlog() <= limit) {
         return;
     }
     g_waiting_for_output = true;
-    while (link->carrier() && link->backlog() > kBacklogLimit && !door_exit_output_spent()) {
+    while (link->carrier() && link->backlog() > limit && !door_exit_output_spent()) {
         link->drain(kOutputWaitRoundMs);
         door_kernel_duties();
     }
     g_waiting_for_output = false;
+}
+
+} // namespace
+
+void door_flush() {
+    flush_down_to(kBacklogLimit);
+}
+
+void door_flush_all() {
+    flush_down_to(0);
 }
 
 void door_change_attribute(int attribute) {

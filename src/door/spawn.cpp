@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -59,21 +60,26 @@ std::vector<std::string> split_on_blanks(const char* text) {
 // on to the child, once each, so it ends too; the signal itself stays for the
 // kernel, which then leads this session out.
 void wait_for_child(pid_t child) {
+    // Its end wakes the wait where the system can say so; the signals end it too,
+    // and the timeout covers one that came between the look and the sleep.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     int passed_on = 0;
     for (;;) {
         int status = 0;
         const pid_t got = waitpid(child, &status, WNOHANG);
         if (got == child || (got < 0 && errno != EINTR)) {
-            return;
+            break;
         }
         const int pending = door_pending_signal();
         if (pending != 0 && pending != passed_on) {
             kill(child, pending);
             passed_on = pending;
         }
-        // The signals end this sleep at once; the timeout only covers one that
-        // came between the look above and the sleep.
-        poll(nullptr, 0, kChildLookMs);
+        pollfd end{ended, POLLIN, 0};
+        poll(&end, ended >= 0 ? 1 : 0, kChildLookMs);
+    }
+    if (ended >= 0) {
+        close(ended);
     }
 }
 
@@ -93,7 +99,7 @@ bool od_spawn(const char* command_line) {
     }
     argv.push_back(nullptr);
 
-    door_flush();
+    door_flush_all(); // the child's first words must come after ours
     Link* link = door_link();
     const int input = link != nullptr ? link->child_input_fd() : -1;
     const int output = link != nullptr ? link->child_output_fd() : -1;

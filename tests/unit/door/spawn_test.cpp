@@ -112,6 +112,28 @@ TEST_F(Spawn, ChildRunsOnTheCallersConnection) {
     EXPECT_EQ(PipeLink::log_, "suspend resume ");
 }
 
+// A caller still behind with the screen before the journey gets it all before
+// the child's first words.
+class SlowReaderLink : public PipeLink {
+  public:
+    SlowReaderLink() : PipeLink(-1) {}
+    size_t backlog() const override { return left_; }
+    void drain(int) override {
+        log_ += "drain ";
+        --left_;
+    }
+
+  private:
+    size_t left_ = 2;
+};
+
+TEST_F(Spawn, WhatWaitsForTheCallerGoesOutBeforeTheChildStarts) {
+    PipeLink::log_.clear();
+    door_install_link(std::make_unique<SlowReaderLink>());
+    EXPECT_TRUE(od_spawn("/bin/true"));
+    EXPECT_EQ(PipeLink::log_, "drain drain suspend resume ");
+}
+
 TEST_F(Spawn, TerminalIsTakenBackWhenTheChildCannotStart) {
     PipeLink::log_.clear();
     door_install_link(std::make_unique<PipeLink>(-1));
