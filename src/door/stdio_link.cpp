@@ -19,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "door/od.h"
 #include "door/runtime.h"
 #include "door/telnet_filter.h"
 
@@ -171,6 +172,9 @@ class StdioLink : public Link {
             g_tty_fd = in_;
         }
         resume();
+        if (telnet_) {
+            send_raw(filter_.start());
+        }
         // Raw now, so the keys raise nothing; the guard below must see the
         // handlers the program came with.
         door_release_break_keys();
@@ -223,22 +227,21 @@ class StdioLink : public Link {
         if (!telnet_) {
             return static_cast<int>(got);
         }
-        return static_cast<int>(filter_.filter(buf, static_cast<size_t>(got)));
+        std::string replies;
+        const size_t data = filter_.filter(buf, static_cast<size_t>(got), replies);
+        send_raw(replies);
+        if (filter_.take_news()) {
+            log_client();
+        }
+        return static_cast<int>(data);
     }
 
     void write(const unsigned char* buf, size_t size) override {
-        if (!carrier_ || size == 0) {
-            return;
-        }
-        if (backlog() == 0) {
-            moved_ms_ = door_now_ms(); // the caller's time to read begins now
-        }
         if (telnet_) {
-            pending_ += telnet_escape(buf, size);
+            send_raw(telnet_escape(buf, size));
         } else {
-            pending_.append(reinterpret_cast<const char*>(buf), size);
+            send_raw(std::string(reinterpret_cast<const char*>(buf), size));
         }
-        send_pending();
     }
 
     bool carrier() const override { return carrier_; }
@@ -324,6 +327,28 @@ class StdioLink : public Link {
         carrier_ = false;
         discard_pending();
         return -1;
+    }
+
+    // Bytes as they go on the line (already escaped, or telnet commands).
+    void send_raw(const std::string& bytes) {
+        if (!carrier_ || bytes.empty()) {
+            return;
+        }
+        if (backlog() == 0) {
+            moved_ms_ = door_now_ms(); // the caller's time to read begins now
+        }
+        pending_ += bytes;
+        send_pending();
+    }
+
+    // What a telnet client told of its terminal: only for the log, the screen
+    // stays 80 x 25.
+    void log_client() {
+        char text[120];
+        std::snprintf(text, sizeof text, "Telnet client: terminal %s, window %d x %d",
+                      filter_.terminal_type().empty() ? "unknown" : filter_.terminal_type().c_str(),
+                      filter_.columns(), filter_.rows());
+        od_log_write(text);
     }
 
     void discard_pending() {

@@ -175,6 +175,43 @@ int LoopbackListener::connect_client() const {
     return fd;
 }
 
+pid_t start_on_socket(const SocketVisitOptions& options, int program_end) {
+    if (options.argv.empty()) {
+        close(program_end);
+        return -1;
+    }
+    const int one = 1;
+    setsockopt(program_end, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<std::string> argv = options.argv;
+    std::vector<std::string> env_words = options.env;
+    if (options.hand_over) {
+        env_words.push_back("KELVORA_SOCKET=" + std::to_string(program_end));
+    }
+    std::vector<std::string> env = child_environment(env_words);
+    std::vector<char*> argv_pointers = pointers(argv);
+    std::vector<char*> env_pointers = pointers(env);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid(); // no terminal of the test's: the socket is the caller's line
+        const int null_fd = open("/dev/null", O_RDWR);
+        if (options.hand_over) {
+            dup2(null_fd, STDIN_FILENO);
+            dup2(null_fd, STDOUT_FILENO);
+            fcntl(program_end, F_SETFD, 0); // inherited across exec
+        } else {
+            dup2(program_end, STDIN_FILENO);
+            dup2(program_end, STDOUT_FILENO);
+        }
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
+        _exit(127);
+    }
+    close(program_end);
+    return pid;
+}
+
 SocketVisit::SocketVisit(const SocketVisitOptions& options) : answerback_(options.answerback) {
     LoopbackListener listener;
     if (!listener.ready() || options.argv.empty()) {
@@ -204,36 +241,7 @@ SocketVisit::SocketVisit(const SocketVisitOptions& options) : answerback_(option
         setsockopt(program_end, SOL_SOCKET, SO_SNDBUF, &options.program_send_buffer,
                    sizeof options.program_send_buffer);
     }
-    const int one = 1;
-    setsockopt(program_end, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-
-    std::vector<std::string> argv = options.argv;
-    std::vector<std::string> env_words = options.env;
-    if (options.hand_over) {
-        env_words.push_back("KELVORA_SOCKET=" + std::to_string(program_end));
-    }
-    std::vector<std::string> env = child_environment(env_words);
-    std::vector<char*> argv_pointers = pointers(argv);
-    std::vector<char*> env_pointers = pointers(env);
-    pid_ = fork();
-    if (pid_ == 0) {
-        setsid(); // no terminal of the test's: the socket is the caller's line
-        const int null_fd = open("/dev/null", O_RDWR);
-        if (options.hand_over) {
-            dup2(null_fd, STDIN_FILENO);
-            dup2(null_fd, STDOUT_FILENO);
-            fcntl(program_end, F_SETFD, 0); // inherited across exec
-        } else {
-            dup2(program_end, STDIN_FILENO);
-            dup2(program_end, STDOUT_FILENO);
-        }
-        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
-            _exit(126);
-        }
-        execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
-        _exit(127);
-    }
-    ::close(program_end);
+    pid_ = start_on_socket(options, program_end);
 }
 
 SocketVisit::~SocketVisit() {

@@ -56,6 +56,10 @@ struct SocketVisitOptions {
     int caller_receive_buffer = 0;
 };
 
+// Starts options.argv on program_end, a connected socket (closed here
+// afterwards), the way a socket-mode host does; the pid, or -1.
+pid_t start_on_socket(const SocketVisitOptions& options, int program_end);
+
 class SocketVisit {
   public:
     explicit SocketVisit(const SocketVisitOptions& options);

@@ -3,6 +3,7 @@
 // key event must be a character 1..255 or one of the toolkit's key codes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "door/key_decoder.h"
@@ -26,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TelnetFilter filter;
     // Filtered in two reads, so that commands split between reads are exercised.
     const size_t half = bytes.size() / 2;
-    const size_t first = filter.filter(bytes.data(), half);
-    const size_t second = filter.filter(bytes.data() + half, bytes.size() - half);
+    std::string replies;
+    const size_t first = filter.filter(bytes.data(), half, replies);
+    const size_t second = filter.filter(bytes.data() + half, bytes.size() - half, replies);
     if (first > half || second > bytes.size() - half) {
         __builtin_trap();
     }

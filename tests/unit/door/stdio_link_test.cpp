@@ -34,17 +34,23 @@ TEST(StdioLink, HandedOverSocketIsATelnetStream) {
     unsetenv("KELVORA_SOCKET");
     EXPECT_EQ(link->child_input_fd(), ends[0]);
     EXPECT_EQ(link->child_output_fd(), ends[0]);
+    char from_link[16] = {};
+    // The offers of a BBS: WILL ECHO, WILL SGA, DO SGA.
+    EXPECT_EQ(read(ends[1], from_link, sizeof from_link), 9);
+    EXPECT_EQ(std::string(from_link, 9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
 
+    // The client offers to echo itself (refused) and agrees to SGA (no answer).
     const std::string typed = "a\xff\xfb\x01"
-                              "b\xff\xff\r";
+                              "b\xff\xff\r\xff\xfb\x03";
     ASSERT_EQ(write(ends[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     EXPECT_EQ(read_some(*link), "ab\xff\r");
+    EXPECT_EQ(read(ends[1], from_link, sizeof from_link), 3);
+    EXPECT_EQ(std::string(from_link, 3), "\xff\xfe\x01");
 
     const unsigned char sent[] = {'x', 0xFF, 'y'};
     link->write(sent, sizeof sent);
-    char echoed[8] = {};
-    EXPECT_EQ(read(ends[1], echoed, sizeof echoed), 4);
-    EXPECT_EQ(std::string(echoed, 4), "x\xff\xffy");
+    EXPECT_EQ(read(ends[1], from_link, sizeof from_link), 4);
+    EXPECT_EQ(std::string(from_link, 4), "x\xff\xffy");
 
     EXPECT_EQ(read_some(*link, 10), ""); // nothing typed: the wait runs out
     EXPECT_TRUE(link->carrier());

@@ -1,0 +1,165 @@
+// A visit over telnet, as a caller reaches a board on a socket: Debian's own
+// telnet client, run in a terminal, is talked out of its line mode and local echo
+// so that one key acts at once; and a client that refuses everything and offers
+// options of its own, flapping about ECHO, gets a bounded number of answers and a
+// session that works.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "menu_keys.h"
+#include "pty_session.h"
+#include "realm_fixture.h"
+#include "socket_visit.h"
+
+namespace kelvora::e2e {
+namespace {
+
+constexpr const char* kMenuLastLine = "Q)uit back to L.O.R.D.";
+constexpr const char* kPause = "< Press any key to continue >";
+constexpr const char* kTelnetClient = "/usr/bin/telnet";
+constexpr auto kPatience = 15s;
+
+// The program started by the test on an accepted connection, reaped at the end.
+class ProgramOnSocket {
+  public:
+    ProgramOnSocket(const SocketVisitOptions& options, int program_end)
+        : pid_(start_on_socket(options, program_end)) {}
+    ~ProgramOnSocket() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!status_ && std::chrono::steady_clock::now() < deadline) {
+            int raw = 0;
+            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            } else {
+                usleep(20000);
+            }
+        }
+        return status_;
+    }
+
+  private:
+    pid_t pid_;
+    std::optional<int> status_;
+};
+
+SocketVisitOptions program_options(const RealmFixture& realm) {
+    const PtyOptions pty = realm.visit_options(1);
+    SocketVisitOptions options;
+    options.argv = pty.argv;
+    options.env = pty.env;
+    options.cwd = pty.cwd;
+    return options;
+}
+
+TEST(TelnetTest, StockClientLeavesLineModeSoOneKeyActsUnechoed) {
+    if (access(kTelnetClient, X_OK) != 0) {
+        GTEST_SKIP() << kTelnetClient << " is missing (Debian package telnet)";
+    }
+    RealmFixture realm;
+    ASSERT_TRUE(realm.ready()) << realm.setup_log();
+    LoopbackListener listener;
+    ASSERT_TRUE(listener.ready());
+    PtyOptions client;
+    client.argv = {kTelnetClient, "127.0.0.1", std::to_string(listener.port())};
+    client.env = {"TERM=ansi"};
+    client.utf8 = false; // the program sends CP437, which the client passes on
+    PtySession terminal(client);
+    ASSERT_TRUE(terminal.started());
+    const int program_end = listener.accept_one();
+    ASSERT_GE(program_end, 0) << terminal.screen_text();
+    ProgramOnSocket program(program_options(realm), program_end);
+    ASSERT_TRUE(program.started());
+
+    ASSERT_TRUE(terminal.wait_for(kMenuLastLine, kPatience)) << terminal.screen_text();
+    // One key, no Enter: in line mode it would wait in the client, echoed there.
+    std::optional<size_t> from;
+    for (int attempt = 0; attempt < 3 && !terminal.wait_for(kPause, 2s); ++attempt) {
+        terminal.pump(0ms);
+        from = terminal.output().size();
+        terminal.send("V");
+    }
+    ASSERT_TRUE(terminal.wait_for(kPause, kPatience)) << terminal.screen_text();
+    ASSERT_TRUE(from);
+    EXPECT_NE(terminal.output()[*from], 'V') << "the client echoed the key itself";
+    EXPECT_TRUE(press(terminal, " ", kMenuLastLine)) << terminal.screen_text();
+    terminal.send("Q");
+    EXPECT_EQ(program.wait_exit(kPatience), 0) << terminal.screen_text();
+    EXPECT_TRUE(terminal.wait_for("Connection closed by foreign host.", kPatience))
+        << terminal.screen_text();
+}
+
+std::string command(unsigned char verb, unsigned char option) {
+    return std::string{'\xff', static_cast<char>(verb), static_cast<char>(option)};
+}
+
+constexpr unsigned char kWill = 251, kWont = 252, kDo = 253, kDont = 254;
+constexpr unsigned char kEcho = 1, kSga = 3, kTimingMark = 6, kTtype = 24, kNaws = 31;
+constexpr unsigned char kLinemode = 34;
+
+TEST(TelnetTest, ContraryClientGetsBoundedAnswersAndAWorkingSession) {
+    RealmFixture realm;
+    ASSERT_TRUE(realm.ready()) << realm.setup_log();
+    SocketVisit visit(program_options(realm));
+    ASSERT_TRUE(visit.started());
+    ASSERT_TRUE(visit.wait_text(kMenuLastLine, 0, kPatience)) << visit.text();
+    const std::vector<std::string> offers = telnet_commands(visit.received());
+    EXPECT_EQ(offers, (std::vector<std::string>{command(kWill, kEcho), command(kWill, kSga),
+                                                command(kDo, kSga)}));
+
+    // Everything refused, options of its own offered, and ECHO flapping.
+    std::string contrary = command(kDont, kEcho) + command(kDont, kSga) + command(kWont, kSga) +
+                           command(kDo, kTimingMark) + command(kWill, kLinemode);
+    for (int flap = 0; flap < 10; ++flap) {
+        contrary += command(flap % 2 == 0 ? kDo : kDont, kEcho);
+    }
+    contrary += command(kWill, kNaws) + std::string("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 9);
+    contrary += command(kWill, kTtype) + std::string("\xff\xfa\x18\x00"
+                                                     "ANSI-BBS\xff\xf0",
+                                                     14);
+    const size_t from = visit.received().size();
+    visit.send(contrary);
+    // The session works: a key still acts (typed again if the menu dropped it).
+    bool paused = false;
+    for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
+        visit.send("V");
+        paused = visit.wait_text(kPause, from, 3s);
+    }
+    ASSERT_TRUE(paused) << visit.text(from);
+    visit.pump(500ms);
+    const std::vector<std::string> answers = telnet_commands(visit.received().substr(from));
+    // At most one answer for each command sent: 2 refusals of its offers, the 10
+    // flaps, DO NAWS, DO TTYPE and the question for the terminal's type.
+    EXPECT_LE(answers.size(), 15u);
+    EXPECT_GE(answers.size(), 5u);
+    for (const std::string& answer : answers) {
+        EXPECT_NE(answer, command(kWill, kTimingMark));
+        EXPECT_NE(answer, command(kDo, kLinemode));
+    }
+
+    size_t at = visit.received().size();
+    visit.send(" ");
+    ASSERT_TRUE(visit.wait_text(kMenuLastLine, at, kPatience)) << visit.text(at);
+    visit.send("Q");
+    EXPECT_EQ(visit.wait_exit(kPatience), 0);
+    const std::optional<std::string> log = read_file(realm.door_file("KELV001.LOG"));
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("Telnet client: terminal ANSI-BBS, window 80 x 25"), std::string::npos)
+        << *log;
+}
+
+} // namespace
+} // namespace kelvora::e2e
