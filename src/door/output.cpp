@@ -13,6 +13,7 @@
 #include "door/od.h"
 #include "door/runtime.h"
 #include "door/screen_paint.h"
+#include "door/wire_colours.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -38,13 +39,20 @@ bool g_attribute_sent = false;
 enum : int { kText, kEscape, kCsi };
 int g_escape_state = kText;
 
+// Resets and default colours go out as white on black.
+WireColours g_wire_colours;
+
 // PC colours to ANSI colour numbers (its own inverse).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void queue_for_link(const char* bytes, size_t size) {
+void queue_for_link(const char* raw_bytes, size_t raw_size) {
     if (door_link() == nullptr) {
         return;
     }
+    std::string explicit_colours;
+    g_wire_colours.feed(raw_bytes, raw_size, explicit_colours);
+    const char* bytes = explicit_colours.data();
+    const size_t size = explicit_colours.size();
     if (od_control.char_set != OdCharSet::utf8) {
         g_queue.append(bytes, size);
     } else {
@@ -209,6 +217,7 @@ void door_reset_output() {
     g_queue.clear();
     g_attribute_sent = false;
     g_escape_state = kText;
+    g_wire_colours = WireColours();
 }
 
 void od_printf(const char* format, ...) {

@@ -286,6 +286,12 @@ ScreenCell PtySession::cell(int row, int col) {
     return out;
 }
 
+bool PtySession::default_background(int row, int col) {
+    VTermScreenCell cell = {};
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    return VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+}
+
 std::pair<int, int> PtySession::cursor() {
     VTermPos position = {};
     vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);

@@ -63,6 +63,9 @@ class PtySession {
     std::string row(int index); // from 0
     std::string screen_text();
     ScreenCell cell(int row, int col); // from 0
+    // True when the cell shows the terminal's own default background (what a
+    // reset leaves), not a colour the program chose.
+    bool default_background(int row, int col);
     // The screen column (from 0) where text starts on row, or -1.
     int column_of(int row, std::string_view text);
     // The cursor position, rows and columns from 0.

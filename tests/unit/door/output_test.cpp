@@ -18,7 +18,7 @@ TEST_F(Output, LongTextIsSentWhole) {
     const std::string body(5000, 'x');
     od_printf("`bright red`%s`green`end", body.c_str());
     // The first change resets the terminal, whose colours are unknown until then.
-    EXPECT_EQ(take(), "\x1b[0;1;31m" + body + "\x1b[0;32mend");
+    EXPECT_EQ(take(), "\x1b[0;37;40;1;31m" + body + "\x1b[0;37;40;32mend");
     EXPECT_EQ(screen().attribute(), 0x02);
 }
 
@@ -32,14 +32,14 @@ TEST_F(Output, AttributeChangesAreMinimal) {
     const AttributeCase cases[] = {
         {0x07, 0x07, ""},
         {0x07, 0x0F, "\x1b[1m"},
-        {0x0F, 0x07, "\x1b[0m"}, // bright off needs a reset
+        {0x0F, 0x07, "\x1b[0;37;40m"}, // bright off needs a reset
         {0x07, 0x1F, "\x1b[1;44m"},
         {0x0A, 0x0C, "\x1b[31m"},
-        {0x8C, 0x0C, "\x1b[0;1;31m"}, // blink off needs a reset
+        {0x8C, 0x0C, "\x1b[0;37;40;1;31m"}, // blink off needs a reset
         {0x02, 0x71, "\x1b[34;47m"},
         {0x71, 0x01, "\x1b[40m"},
         {0x07, 0x8E, "\x1b[1;5;33m"},
-        {0x4E, 0x06, "\x1b[0;33m"},
+        {0x4E, 0x06, "\x1b[0;37;40;33m"},
     };
     for (const AttributeCase& c : cases) {
         od_set_attrib(c.from);
@@ -118,7 +118,8 @@ TEST_F(Output, ClearScreen) {
     od_set_cursor(10, 10);
     take();
     od_clr_scr();
-    EXPECT_EQ(take(), "\x1b[0m\x1b[2J\x1b[H");
+    // Cleared in white on black, whatever the terminal's own colours are.
+    EXPECT_EQ(take(), "\x1b[0;37;40m\x1b[2J\x1b[H");
     EXPECT_EQ(screen().text(), "");
     EXPECT_EQ(screen().cell(10, 10).attribute, 0x07);
     EXPECT_EQ(screen().cursor_row(), 1);
@@ -188,7 +189,7 @@ TEST_F(Output, SendFileStopsAtCtrlZ) {
                  "SAUCE00 art");
     EXPECT_TRUE(od_send_file(art.path()));
     const std::string out = take();
-    EXPECT_EQ(out, "\x1b[1;33mGold\x1b[0m\r\n" + moves + "!");
+    EXPECT_EQ(out, "\x1b[1;33mGold\x1b[0;37;40m\r\n" + moves + "!");
     EXPECT_EQ(screen().row_text(2), std::string(79, ' ') + "!");
     EXPECT_EQ(screen().row_text(1), "Gold");
     EXPECT_EQ(screen().cell(1, 1).attribute, 0x0E);
@@ -201,7 +202,7 @@ TEST_F(Output, SendFileStopsAtCtrlZ) {
 
 TEST_F(Output, DisplayEmulationFeedsTheModel) {
     od_disp_emu("\x1b[5;10H\x1b[1;32m*\x1b[0m", true);
-    EXPECT_EQ(take(), "\x1b[5;10H\x1b[1;32m*\x1b[0m");
+    EXPECT_EQ(take(), "\x1b[5;10H\x1b[1;32m*\x1b[0;37;40m");
     EXPECT_EQ(screen().cell(5, 10).ch, '*');
     EXPECT_EQ(screen().cell(5, 10).attribute, 0x0A);
     // Without remote echo only the model changes.

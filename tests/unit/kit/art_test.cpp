@@ -20,6 +20,7 @@
 #include "door/memory_link.h"
 #include "door/od.h"
 #include "door/screen_model.h"
+#include "door/wire_colours.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/art_cipher.h"
@@ -396,7 +397,10 @@ TEST_F(ArtDisplay, EveryShippedTopicComesBackFromItsArchive) {
         if (kind == kArchiveAscii) {
             expect_ascii_round_trip(source, shown);
         } else {
-            EXPECT_EQ(shown, source.text) << source.topic << source.extension;
+            // As the source reads, its resets sent as white on black.
+            std::string sent;
+            WireColours().feed(source.text.data(), source.text.size(), sent);
+            EXPECT_EQ(shown, sent) << source.topic << source.extension;
         }
     }
 }

@@ -1,0 +1,139 @@
+// The SGR rewriter: sequences followed byte by byte, the parameters of an SGR
+// split into codes the way the screen model reads them (the arguments of the
+// extended colours 38 and 48 skipped), and the explicit colours put in.
+#include "door/wire_colours.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+// What the screen model reads of one sequence.
+constexpr size_t kMostParameterBytes = 32;
+constexpr size_t kMostParameters = 16;
+constexpr const char* kWhiteOnBlack = "\x1b[37;40m";
+
+} // namespace
+
+void WireColours::feed(const char* bytes, size_t size, std::string& out) {
+    for (size_t i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        const auto b = static_cast<unsigned char>(c);
+        switch (state_) {
+        case State::text:
+            if (c == kEsc) {
+                held_.assign(1, c);
+                state_ = State::escape;
+            } else {
+                out.push_back(c);
+            }
+            break;
+        case State::escape:
+            if (c == '[') {
+                held_.push_back(c);
+                state_ = State::csi;
+            } else if (c == kEsc) {
+                out += held_; // the first escape is cancelled; the second begins
+            } else {
+                out += held_;
+                out.push_back(c);
+                held_.clear();
+                state_ = State::text;
+            }
+            break;
+        case State::csi:
+            held_.push_back(c);
+            if (b >= 0x40 && b <= 0x7E) {
+                state_ = State::text;
+                if (c == 'm') {
+                    finish_sgr(out);
+                } else {
+                    out += held_;
+                }
+                held_.clear();
+            } else if (b < 0x20 || b > 0x3F || held_.size() > kMostParameterBytes + 3) {
+                // Ended unperformed, or longer than any the model reads: as it came.
+                out += held_;
+                held_.clear();
+                state_ = State::text;
+            }
+            break;
+        }
+    }
+}
+
+// held_ is ESC [ parameters m.
+void WireColours::finish_sgr(std::string& out) {
+    const std::string parameters = held_.substr(2, held_.size() - 3);
+    if (parameters.size() > kMostParameterBytes ||
+        parameters.find_first_not_of("0123456789;") != std::string::npos) {
+        out += held_;
+        return;
+    }
+    // The codes, each as its text and its value; an empty one is 0.
+    std::vector<std::string> texts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = parameters.find(';', start);
+        texts.push_back(parameters.substr(start, end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    if (texts.size() > kMostParameters) {
+        out += held_;
+        return;
+    }
+    std::vector<long> values;
+    for (const std::string& text : texts) {
+        values.push_back(std::strtol(text.c_str(), nullptr, 10));
+    }
+    // Codes that are codes, not the arguments of 38 and 48; the last reset.
+    size_t last_reset = texts.size();
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] == 38 || values[i] == 48) {
+            if (i + 1 < values.size() && values[i + 1] == 5) {
+                i += 2;
+            } else if (i + 1 < values.size() && values[i + 1] == 2) {
+                i += 4;
+            }
+            continue;
+        }
+        if (values[i] == 0) {
+            last_reset = i;
+            texts[i] = "0";
+        } else if (values[i] == 39) {
+            texts[i] = "37";
+        } else if (values[i] == 49) {
+            texts[i] = "40";
+        }
+    }
+    auto sequence = [](const std::vector<std::string>& codes, size_t from, size_t to) {
+        std::string text = "\x1b[";
+        for (size_t i = from; i < to; ++i) {
+            text += (i > from ? ";" : "") + codes[i];
+        }
+        return text + "m";
+    };
+    if (last_reset == texts.size()) {
+        out += sequence(texts, 0, texts.size());
+        return;
+    }
+    // Up to the reset, the explicit colours, then what the sequence sets after it:
+    // in one sequence where the model reads it whole, else in three.
+    std::vector<std::string> explicit_codes(texts.begin(), texts.begin() + last_reset + 1);
+    explicit_codes.insert(explicit_codes.end(), {"37", "40"});
+    explicit_codes.insert(explicit_codes.end(), texts.begin() + last_reset + 1, texts.end());
+    const std::string whole = sequence(explicit_codes, 0, explicit_codes.size());
+    if (whole.size() - 3 <= kMostParameterBytes && explicit_codes.size() <= kMostParameters) {
+        out += whole;
+        return;
+    }
+    out += sequence(texts, 0, last_reset + 1);
+    out += kWhiteOnBlack;
+    if (last_reset + 1 < texts.size()) {
+        out += sequence(texts, last_reset + 1, texts.size());
+    }
+}
