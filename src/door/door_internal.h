@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "door/screen_model.h"
 
@@ -67,6 +68,15 @@ void door_flush();
 // The same, waiting until the caller has taken everything (before a child program
 // writes to the same line).
 void door_flush_all();
+
+// Bytes for the caller's terminal only: the screen model does not see them (the
+// toolkit's notices over the bottom row).
+void door_send_unmodelled(const char* bytes, size_t size);
+// The SGR sequence that sets attribute from whatever the terminal had.
+std::string door_attribute_codes(int attribute);
+// The terminal's attribute is no longer the model's: the next change is sent in
+// full, even to the same attribute.
+void door_forget_attribute();
 
 // Milliseconds on a monotonic clock; tests may replace it.
 int64_t door_now_ms();

@@ -65,15 +65,6 @@ void on_terminate(int signal_number) {
     g_terminate = 1;
 }
 
-// A notice from the toolkit itself, in bright red, the caller's colour kept.
-void notice(const char* text) {
-    const int attribute = door_screen().attribute();
-    door_change_attribute(0x0C);
-    door_write(text, std::strlen(text));
-    door_change_attribute(attribute);
-    door_flush();
-}
-
 const char* plural(int count) {
     return count == 1 ? "" : "s";
 }
@@ -94,7 +85,7 @@ void check_time_limit(int64_t now) {
     od_control.user_timelimit = minutes;
     g_limit.published = minutes;
     if (left_ms <= 0) {
-        notice("\a\n\rYour time limit for this session has run out.\n\r");
+        door_show_notice("Your time limit for this session has run out.", true);
         od_exit(OD_ERRORLEVEL_TIMEOUT, false);
     }
     int due = INT_MAX;
@@ -106,9 +97,9 @@ void check_time_limit(int64_t now) {
     if (due < g_limit.warned_at) {
         g_limit.warned_at = due;
         char text[80];
-        std::snprintf(text, sizeof text, "\a\n\rYou have %d minute%s left in this session.\n\r",
-                      minutes, plural(minutes));
-        notice(text);
+        std::snprintf(text, sizeof text, "You have %d minute%s left in this session.", minutes,
+                      plural(minutes));
+        door_show_notice(text, false);
     }
 }
 
@@ -121,10 +112,9 @@ void check_inactivity(int64_t now) {
     const int64_t idle = now - last_key;
     if (idle >= timeout_ms) {
         char text[80];
-        std::snprintf(text, sizeof text,
-                      "\a\n\rNo key was pressed for %d second%s; the session ends.\n\r",
+        std::snprintf(text, sizeof text, "No key was pressed for %d second%s; the session ends.",
                       od_control.inactivity_timeout, plural(od_control.inactivity_timeout));
-        notice(text);
+        door_show_notice(text, true);
         od_exit(OD_ERRORLEVEL_INACTIVITY, false);
     }
     // The warning comes half a minute before the end, or half-way for short limits.
@@ -137,11 +127,10 @@ void check_inactivity(int64_t now) {
         g_inactivity_warned_for = last_key;
         const int seconds = static_cast<int>((timeout_ms - idle + 999) / 1000);
         char text[96];
-        std::snprintf(
-            text, sizeof text,
-            "\a\n\rAre you still there? The session ends in %d second%s without a key.\n\r",
-            seconds, plural(seconds));
-        notice(text);
+        std::snprintf(text, sizeof text,
+                      "Are you still there? The session ends in %d second%s without a key.",
+                      seconds, plural(seconds));
+        door_show_notice(text, false);
     }
 }
 
@@ -207,6 +196,7 @@ void door_set_child_running(bool running) {
 }
 
 void door_reset_kernel() {
+    door_reset_notice();
     g_child_running = 0;
     g_limit = TimeLimit{};
     g_inactivity_warned = false;
@@ -242,6 +232,7 @@ void door_kernel_duties() {
     check_time_limit(now);
     check_inactivity(now);
     check_reading(now);
+    door_notice_tick(now);
 }
 
 void od_kernel() {

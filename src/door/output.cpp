@@ -159,8 +159,24 @@ void door_write(const char* bytes, size_t size) {
     if (bytes == nullptr || size == 0) {
         return;
     }
+    const unsigned scrolls = g_screen.scroll_count();
     g_screen.feed(bytes, size);
     queue_for_link(bytes, size);
+    if (g_screen.scroll_count() != scrolls) {
+        door_notice_scrolled(static_cast<int>(g_screen.scroll_count() - scrolls));
+    }
+}
+
+void door_send_unmodelled(const char* bytes, size_t size) {
+    queue_for_link(bytes, size);
+}
+
+std::string door_attribute_codes(int attribute) {
+    return sgr_sequence(0x07, attribute & 0xFF, true);
+}
+
+void door_forget_attribute() {
+    g_attribute_sent = false;
 }
 
 namespace {

@@ -43,6 +43,21 @@ int door_pending_signal();
 // a second signal does not count as a stuck process.
 void door_set_child_running(bool running);
 
+// --- notice.cpp ---
+// Shows one of the toolkit's own notices (time left, inactivity, the end of the
+// session), one line of text. An ANSI caller gets it over the bottom row with a
+// bell, the screen model, the cursor and the colours untouched, and the row is
+// painted back from the model some seconds later (unless last: the session ends
+// with it); a plain caller gets a line of its own.
+void door_show_notice(const char* text, bool last);
+// Paints the row back once its time is up; run by the kernel.
+void door_notice_tick(int64_t now_ms);
+// The whole screen scrolled up by lines since the notice was shown: it has moved
+// up on the caller's screen (door_write tells).
+void door_notice_scrolled(int lines);
+// No notice showing.
+void door_reset_notice();
+
 // --- session.cpp ---
 // True from the moment od_exit starts: the kernel then no longer ends the session
 // on its own, and key waits with no carrier return at once.

@@ -179,6 +179,7 @@ void ScreenModel::line_feed() {
         ++cursor_row_;
     } else {
         scroll(1, 1, OD_SCREEN_COLUMNS, OD_SCREEN_ROWS, 1);
+        ++scroll_count_;
     }
 }
 

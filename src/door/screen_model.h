@@ -34,6 +34,9 @@ class ScreenModel {
     // Scrolls the rectangle up by distance lines (down when negative), filling
     // with blanks in the current attribute.
     void scroll(int left, int top, int right, int bottom, int distance);
+    // How often the whole screen has scrolled up at its bottom row so far (a line
+    // feed there, or a wrap past the last cell).
+    unsigned scroll_count() const { return scroll_count_; }
     // The row's characters with trailing blanks removed (CP437 bytes).
     std::string row_text(int row) const;
     // All rows joined with '\n', trailing blanks and trailing empty rows removed.
@@ -53,6 +56,7 @@ class ScreenModel {
     int saved_column_ = 1;
     int attribute_ = 0x07;
     bool wrap_pending_ = false;
+    unsigned scroll_count_ = 0;
     // ANSI parser state.
     int state_ = 0;
     char params_[32] = {};
