@@ -86,7 +86,7 @@ void check_time_limit(int64_t now) {
     g_limit.published = minutes;
     if (left_ms <= 0) {
         door_show_notice("Your time limit for this session has run out.", true);
-        od_exit(OD_ERRORLEVEL_TIMEOUT, false);
+        door_exit_for("time limit used up", OD_ERRORLEVEL_TIMEOUT);
     }
     int due = INT_MAX;
     for (int warning : kTimeWarnings) {
@@ -115,7 +115,8 @@ void check_inactivity(int64_t now) {
         std::snprintf(text, sizeof text, "No key was pressed for %d second%s; the session ends.",
                       od_control.inactivity_timeout, plural(od_control.inactivity_timeout));
         door_show_notice(text, true);
-        od_exit(OD_ERRORLEVEL_INACTIVITY, false);
+        std::snprintf(text, sizeof text, "no key for %d seconds", od_control.inactivity_timeout);
+        door_exit_for(text, OD_ERRORLEVEL_INACTIVITY);
     }
     // The warning comes half a minute before the end, or half-way for short limits.
     const int64_t warn_before = timeout_ms / 2 < 30000 ? timeout_ms / 2 : 30000;
@@ -144,7 +145,10 @@ void check_reading(int64_t now) {
         return;
     }
     if (now - link->backlog_moved_ms() >= timeout_ms) {
-        od_exit(OD_ERRORLEVEL_INACTIVITY, false);
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "the caller read nothing for %d seconds",
+                      od_control.inactivity_timeout);
+        door_exit_for(reason, OD_ERRORLEVEL_INACTIVITY);
     }
 }
 
@@ -218,15 +222,15 @@ void door_kernel_duties() {
         // The line is gone before any read has failed: the exit path must see a
         // caller without carrier.
         door_lose_carrier();
-        od_exit(OD_ERRORLEVEL_CARRIER, false);
+        door_exit_for("carrier lost (hang-up)", OD_ERRORLEVEL_CARRIER);
     }
     if (g_terminate) {
         g_terminate = 0;
-        od_exit(OD_ERRORLEVEL_TERMINATED, false);
+        door_exit_for("ended by the sysop (SIGTERM)", OD_ERRORLEVEL_TERMINATED);
     }
     Link* link = door_link();
     if ((link != nullptr && !link->carrier()) || !door_take_input(0)) {
-        od_exit(OD_ERRORLEVEL_CARRIER, false);
+        door_exit_for("carrier lost", OD_ERRORLEVEL_CARRIER);
     }
     const int64_t now = door_now_ms();
     check_time_limit(now);

@@ -62,6 +62,8 @@ void door_reset_notice();
 // True from the moment od_exit starts: the kernel then no longer ends the session
 // on its own, and key waits with no carrier return at once.
 bool door_exiting();
+// The toolkit's own ways out: od_exit with the reason written to the log.
+[[noreturn]] void door_exit_for(const char* reason, int errorlevel);
 // True during the exit path once its own output has had its time: the caller took
 // nothing of it for a second, or it has waited a few seconds in all. Output waits
 // then give up.

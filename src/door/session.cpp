@@ -23,6 +23,23 @@ constexpr int64_t kExitOutputMs = 4000;
 constexpr int64_t kExitStallMs = 1000;
 constexpr int kExitDrainRoundMs = 100;
 
+// Why the toolkit itself ends the session, for the log; empty when the program
+// calls od_exit.
+char g_exit_reason[96] = "";
+
+// The log's one line on how the session ended.
+void log_the_end(int errorlevel) {
+    const Link* link = door_link();
+    const bool carrier_gone = door_carrier_lost() || (link != nullptr && !link->carrier());
+    const char* reason = g_exit_reason[0] != '\0' ? g_exit_reason
+                         : carrier_gone           ? "carrier lost"
+                         : errorlevel == 0        ? "the caller quit"
+                                                  : "ended by the program";
+    char text[160];
+    std::snprintf(text, sizeof text, "Session ended: %s (errorlevel %d)", reason, errorlevel);
+    od_log_write(text);
+}
+
 // Sends what the exit path left for the caller, as long as it has time.
 void drain_for_exit() {
     door_flush();
@@ -76,6 +93,13 @@ void od_init() {
     od_control.od_error = ERR_NONE;
 }
 
+void door_exit_for(const char* reason, int errorlevel) {
+    if (!g_exiting) {
+        std::snprintf(g_exit_reason, sizeof g_exit_reason, "%s", reason);
+    }
+    od_exit(errorlevel, false);
+}
+
 void od_exit(int errorlevel, bool hangup) {
     (void)hangup; // the host or the BBS drops the line; a door only leaves it
     if (!g_exiting) {
@@ -83,6 +107,7 @@ void od_exit(int errorlevel, bool hangup) {
         // not run it a second time.
         g_exiting = true;
         g_exit_started_ms = door_now_ms();
+        log_the_end(errorlevel);
         if (od_control.before_exit != nullptr) {
             od_control.before_exit();
         }
@@ -104,4 +129,5 @@ void od_reset_for_tests() {
     door_close_log();
     g_exiting = false;
     g_exit_started_ms = 0;
+    g_exit_reason[0] = '\0';
 }

@@ -342,6 +342,9 @@ TEST_P(HangUpTest, EndsThroughTheWayOutWithTheCallerOffLine) {
     EXPECT_FALSE(path_exists(realm.door_file("ZUL_IGMS.1")));
     EXPECT_FALSE(path_exists(realm.door_file("INCHAT.1")));
     EXPECT_TRUE(observer_sees_departure()) << observer->screen_text();
+    EXPECT_NE(
+        read_file(realm.door_file("KELV001.LOG")).value_or("").find("Session ended: carrier lost"),
+        std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, HangUpTest, ::testing::ValuesIn(all_cases()), case_name);
@@ -360,6 +363,10 @@ TEST_F(RemoteCallerTest, QuitKeepsTheHostsOnLineMark) {
     ASSERT_TRUE(warrior);
     EXPECT_EQ(warrior->rec.on_now, 1);
     EXPECT_TRUE(observer_sees_departure()) << observer->screen_text();
+    EXPECT_NE(read_file(realm.door_file("KELV001.LOG"))
+                  .value_or("")
+                  .find("Session ended: the caller quit (errorlevel 0)"),
+              std::string::npos);
 }
 
 } // namespace

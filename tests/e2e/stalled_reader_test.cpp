@@ -130,6 +130,11 @@ TEST_P(StalledReaderTest, EndsThroughTheWayOut) {
         // The last key came just now; the time-out is 20 seconds.
         EXPECT_EQ(caller.wait_exit_unread(30s), OD_ERRORLEVEL_INACTIVITY);
     }
+    const std::string log = read_file(realm.door_file("KELV001.LOG")).value_or("");
+    EXPECT_NE(log.find(GetParam().by_sysop ? "Session ended: ended by the sysop"
+                                           : "seconds (errorlevel 4)"),
+              std::string::npos)
+        << log;
     for (const std::string& path : written) {
         EXPECT_FALSE(realm.still_aged(path)) << path << " was not written at exit";
     }

@@ -163,6 +163,84 @@ TEST_F(Session, LogHasAHeaderAndTimedLines) {
     EXPECT_TRUE(timed_line(lines[3], "second")) << lines[3];
 }
 
+// Every way a session ends leaves one line in the log saying which it was.
+struct EndingCase {
+    const char* name;
+    void (*end)(); // from a session started with 60 minutes and a 20 s inactivity time-out
+    const char* logged;
+};
+
+class SessionEnding : public Session, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(SessionEnding, IsLoggedOnce) {
+    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s",
+                  path("KELV004.LOG").c_str());
+    od_control.log_support = true;
+    od_control.user_timelimit = 60;
+    od_control.inactivity_timeout = 20;
+    // A way out inside the exit function does not log a second time.
+    od_control.before_exit = [] { od_exit(7, false); };
+    g_test_step = 0;
+    od_init();
+    exit_level(GetParam().end);
+    const std::vector<std::string> lines = split_lines(read_file(path("KELV004.LOG")));
+    ASSERT_EQ(lines.size(), 3u) << GetParam().name;
+    EXPECT_TRUE(timed_line(lines[2], GetParam().logged)) << lines[2];
+}
+
+const EndingCase kEndings[] = {
+    {"Quit", [] { od_exit(0, false); }, "Session ended: the caller quit (errorlevel 0)"},
+    {"ProgramError", [] { od_exit(1, false); },
+     "Session ended: ended by the program (errorlevel 1)"},
+    {"EndOfInput",
+     [] {
+         memory_link_hang_up();
+         od_kernel();
+     },
+     "Session ended: carrier lost (errorlevel 1)"},
+    {"HangUp",
+     [] {
+         raise(SIGHUP);
+         od_kernel();
+     },
+     "Session ended: carrier lost (hang-up) (errorlevel 1)"},
+    {"Sysop",
+     [] {
+         raise(SIGTERM);
+         od_kernel();
+     },
+     "Session ended: ended by the sysop (SIGTERM) (errorlevel 2)"},
+    {"TimeLimit",
+     [] {
+         g_test_now += 60 * 60000;
+         od_kernel();
+     },
+     "Session ended: time limit used up (errorlevel 3)"},
+    {"Inactivity",
+     [] {
+         g_test_now += 20000;
+         od_kernel();
+     },
+     "Session ended: no key for 20 seconds (errorlevel 4)"},
+    {"NotReading",
+     [] {
+         memory_link_stall(true);
+         od_printf("unread");
+         od_kernel();
+         for (int second = 1; second <= 20; ++second) {
+             g_test_now += 1000;
+             memory_link_type("k"); // typing, but never reading
+             od_kernel();
+         }
+     },
+     "Session ended: the caller read nothing for 20 seconds (errorlevel 4)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, SessionEnding, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<EndingCase>& test_case) {
+                             return test_case.param.name;
+                         });
+
 TEST_F(Session, LogIsAppendedToAcrossSessions) {
     std::ofstream(path("KELV001.LOG")) << "earlier session\n";
     std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s",
