@@ -2,9 +2,13 @@
 // telnet client, run in a terminal, is talked out of its line mode and local echo
 // so that one key acts at once; and a client that refuses everything and offers
 // options of its own, flapping about ECHO, gets a bounded number of answers and a
-// session that works.
+// session that works; and the host simulator's own listener for such clients.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +172,61 @@ TEST(TelnetTest, ContraryClientGetsBoundedAnswersAndAWorkingSession) {
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("Telnet client: terminal ANSI-BBS, window 80 x 25"), std::string::npos)
         << *log;
+}
+
+// The host simulator serves a visit to a client that connects over TCP, and
+// reports afterwards as `lordhost run` does.
+TEST(TelnetTest, LordhostServesOneVisitToAClientThatConnects) {
+    RealmFixture realm;
+    ASSERT_TRUE(realm.ready()) << realm.setup_log();
+    int port = 0;
+    {
+        LoopbackListener free_port; // a port nobody uses, given back for lordhost
+        ASSERT_TRUE(free_port.ready());
+        port = free_port.port();
+    }
+    PtyOptions host;
+    host.argv = {std::string(KELVORA_BUILD_DIR) + "/lordhost",
+                 "serve",
+                 realm.lord_dir(),
+                 realm.door_dir(),
+                 "1",
+                 "--port",
+                 std::to_string(port)};
+    host.env = {"KELVORA_SEED=1", "TERM=ansi"};
+    PtySession console(host);
+    ASSERT_TRUE(console.wait_for("Waiting for a caller", kPatience)) << console.screen_text();
+
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    bool quit_sent = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready = {client, POLLIN, 0};
+        if (poll(&ready, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break; // the visit is over
+            }
+            received.append(buffer, static_cast<size_t>(got));
+        }
+        if (shown_text(received).find(kMenuLastLine) != std::string::npos) {
+            // Typed until the menu takes it.
+            send(client, "Q", 1, MSG_NOSIGNAL);
+            quit_sent = true;
+        }
+    }
+    close(client);
+    EXPECT_TRUE(quit_sent) << shown_text(received);
+    EXPECT_TRUE(console.wait_for("kelvora exit code 0", kPatience)) << console.screen_text();
+    EXPECT_TRUE(console.wait_for("INFO.1:")) << console.screen_text();
+    EXPECT_EQ(console.wait_exit(kPatience), 0);
 }
 
 } // namespace

@@ -13,5 +13,6 @@ int command_door(const std::vector<std::string>& words); // <door-dir> <build-di
 int command_run(const std::vector<std::string>& words);  // <lord-dir> <door-dir> <node>
 int command_show(const std::vector<std::string>& words); // <lord-dir> <account> [<door-dir>]
 int command_demo(const std::vector<std::string>& words); // [<dir>] [options]
+int command_serve(const std::vector<std::string>& words);
 
 } // namespace kelvora::lordhost
