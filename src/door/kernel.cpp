@@ -12,8 +12,6 @@
 
 namespace {
 
-volatile sig_atomic_t g_hang_up = 0;
-volatile sig_atomic_t g_terminate = 0;
 // While a child program runs the parent only waits for it: a second signal then
 // means nothing is stuck here.
 volatile sig_atomic_t g_child_running = 0;
@@ -42,27 +40,45 @@ constexpr int kTimeWarnings[] = {5, 3, 2, 1};
 
 constexpr int64_t kMinuteMs = 60000;
 
-// A second signal while the first still waits for the kernel means the process
-// is stuck (or its exit path is): it ends the default way, the terminal given
-// back first.
+// A second signal while the first still waits for the kernel, some time later,
+// means the process is stuck (or its exit path is): it ends the default way, the
+// terminal given back first. One that follows at once is the same news twice: a
+// dropped line is told by the kernel and by the host that started the program.
+constexpr int64_t kRepeatMeansStuckNs = 1500000000;
+
+struct PendingSignal {
+    volatile sig_atomic_t pending = 0;
+    int64_t since_ns = 0; // written by the handler only
+};
+PendingSignal g_hang_up_signal;
+PendingSignal g_terminate_signal;
+
 void end_at_once(int signal_number) {
     door_restore_terminal_from_signal();
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
-void on_hang_up(int signal_number) {
-    if (g_hang_up && !g_child_running) {
+// The handlers' common part; clock_gettime is safe in a signal handler.
+void note_signal(PendingSignal& signal, int signal_number) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t now_ns = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (signal.pending && !g_child_running && now_ns - signal.since_ns >= kRepeatMeansStuckNs) {
         end_at_once(signal_number);
     }
-    g_hang_up = 1;
+    if (!signal.pending) {
+        signal.since_ns = now_ns;
+    }
+    signal.pending = 1;
+}
+
+void on_hang_up(int signal_number) {
+    note_signal(g_hang_up_signal, signal_number);
 }
 
 void on_terminate(int signal_number) {
-    if (g_terminate && !g_child_running) {
-        end_at_once(signal_number);
-    }
-    g_terminate = 1;
+    note_signal(g_terminate_signal, signal_number);
 }
 
 const char* plural(int count) {
@@ -192,7 +208,7 @@ void door_start_clocks() {
 }
 
 int door_pending_signal() {
-    return g_hang_up ? SIGHUP : g_terminate ? SIGTERM : 0;
+    return g_hang_up_signal.pending ? SIGHUP : g_terminate_signal.pending ? SIGTERM : 0;
 }
 
 void door_set_child_running(bool running) {
@@ -205,8 +221,8 @@ void door_reset_kernel() {
     g_limit = TimeLimit{};
     g_inactivity_warned = false;
     g_inactivity_warned_for = 0;
-    g_hang_up = 0;
-    g_terminate = 0;
+    g_hang_up_signal.pending = 0;
+    g_terminate_signal.pending = 0;
     g_clock = nullptr;
 }
 
@@ -217,15 +233,15 @@ void door_kernel_duties() {
     }
     // A signal is taken when it is acted on; one that comes during the exit path
     // only waits, and a second one on top of it ends a stuck process.
-    if (g_hang_up) {
-        g_hang_up = 0;
+    if (g_hang_up_signal.pending) {
+        g_hang_up_signal.pending = 0;
         // The line is gone before any read has failed: the exit path must see a
         // caller without carrier.
         door_lose_carrier();
         door_exit_for("carrier lost (hang-up)", OD_ERRORLEVEL_CARRIER);
     }
-    if (g_terminate) {
-        g_terminate = 0;
+    if (g_terminate_signal.pending) {
+        g_terminate_signal.pending = 0;
         door_exit_for("ended by the sysop (SIGTERM)", OD_ERRORLEVEL_TERMINATED);
     }
     Link* link = door_link();
@@ -250,5 +266,6 @@ bool od_carrier() {
         return false;
     }
     const Link* link = door_link();
-    return g_hang_up == 0 && !door_carrier_lost() && link != nullptr && link->carrier();
+    return g_hang_up_signal.pending == 0 && !door_carrier_lost() && link != nullptr &&
+           link->carrier();
 }

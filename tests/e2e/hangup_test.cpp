@@ -349,6 +349,27 @@ TEST_P(HangUpTest, EndsThroughTheWayOutWithTheCallerOffLine) {
 
 INSTANTIATE_TEST_SUITE_P(Places, HangUpTest, ::testing::ValuesIn(all_cases()), case_name);
 
+// A terminal that goes away signals the whole process group, the kernel signals
+// again as the line drops, and a host that passes the hang-up on (lordhost run
+// does) a third time: the program hears of it several times at once and still
+// leaves the way it should.
+TEST_F(RemoteCallerTest, HangUpToldSeveralTimesAtOnceStillEndsThroughTheWayOut) {
+    PtyOptions host = realm.visit_options(1);
+    host.argv = {std::string(KELVORA_BUILD_DIR) + "/lordhost", "run", realm.lord_dir(),
+                 realm.door_dir(), "1"};
+    PtySession terminal(host);
+    ASSERT_TRUE(terminal.wait_for(kMenuLastLine, kPatience)) << terminal.screen_text();
+    ::kill(-terminal.pid(), SIGHUP); // the host simulator leads the terminal's group
+    terminal.hang_up();
+    EXPECT_EQ(terminal.wait_exit(kPatience), OD_ERRORLEVEL_CARRIER)
+        << "lordhost reports the module's exit code";
+    const std::optional<StoredWarrior> warrior = realm.read_warrior(0);
+    ASSERT_TRUE(warrior);
+    EXPECT_EQ(warrior->rec.on_now, 0);
+    EXPECT_FALSE(path_exists(realm.door_file("ZUL_IGMS.1")));
+    EXPECT_TRUE(observer_sees_departure()) << observer->screen_text();
+}
+
 // The contrast: a remote caller who quits goes back to the host, still on line.
 TEST_F(RemoteCallerTest, QuitKeepsTheHostsOnLineMark) {
     std::unique_ptr<Caller> caller = start_caller(Way::terminal_closed, false);

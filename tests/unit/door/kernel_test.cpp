@@ -3,10 +3,12 @@
 // the signals, a lost carrier and the carrier test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -200,10 +202,29 @@ TEST_F(Kernel, SecondSignalEndsAStuckProcess) {
     EXPECT_EXIT(
         {
             raise(SIGTERM); // the kernel never runs to take it
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
             raise(SIGTERM);
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// A dropped line is told twice at once, by the kernel and by the host that
+// started the program: that is no stuck process, and the way out still runs.
+TEST_F(Kernel, SignalTwiceAtOnceIsOneSignal) {
+    const std::pair<int, int> cases[] = {
+        {SIGHUP, OD_ERRORLEVEL_CARRIER},
+        {SIGTERM, OD_ERRORLEVEL_TERMINATED},
+    };
+    for (const auto& [signal_number, errorlevel] : cases) {
+        od_reset_for_tests();
+        od_set_exit_hook(throw_on_exit);
+        od_use_memory_link();
+        start(60);
+        raise(signal_number);
+        raise(signal_number);
+        EXPECT_EQ(exit_level([] { od_kernel(); }), errorlevel) << signal_number;
+    }
 }
 
 TEST_F(Kernel, LostCarrierEndsTheSession) {
