@@ -129,17 +129,22 @@ void od_hold_break_keys();
 // and ends the process with errorlevel 1), opens the log and starts the clocks.
 void od_init();
 
-// Ends the session: runs before_exit exactly once, restores the terminal, flushes and
-// ends the process with errorlevel. hangup is accepted and has no further effect here.
+// Ends the session: writes to the log how it ended (once), runs before_exit exactly
+// once, sends what waits for the caller (giving up on a caller who takes nothing
+// for a second, or after a few seconds in all), restores the terminal and ends the
+// process with errorlevel. hangup is accepted and has no further effect here.
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
 
-// Periodic work: takes input from the link into the key buffer, counts the time
-// limit and the inactivity time-out, and leads a lost carrier or a termination
+// Periodic work: sends what waits for the caller, takes input from the link into
+// the key buffer, counts the time limit and the inactivity time-out (no key typed,
+// or nothing read of what was sent), and leads a lost carrier or a termination
 // request to od_exit. Every blocking wait of the toolkit runs it.
 void od_kernel();
 
-// True while the caller is connected. In a local session (baud 0) it returns false
-// and sets od_control.od_error to ERR_NOREMOTE.
+// True while the caller is connected: false from the moment a hang-up signal comes
+// or the link finds the line gone (end of input, EIO, a reset or broken socket).
+// In a local session (baud 0) it returns false and sets od_control.od_error to
+// ERR_NOREMOTE.
 bool od_carrier();
 
 // Appends "> HH:MM:SS  text" to the log. False when logging is off or failed.
