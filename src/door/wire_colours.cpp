@@ -12,7 +12,6 @@ constexpr char kEsc = 0x1B;
 // What the screen model reads of one sequence.
 constexpr size_t kMostParameterBytes = 32;
 constexpr size_t kMostParameters = 16;
-constexpr const char* kWhiteOnBlack = "\x1b[37;40m";
 
 } // namespace
 
@@ -121,10 +120,28 @@ void WireColours::finish_sgr(std::string& out) {
         out += sequence(texts, 0, texts.size());
         return;
     }
-    // Up to the reset, the explicit colours, then what the sequence sets after it:
-    // in one sequence where the model reads it whole, else in three.
+    // What the sequence sets itself after its last reset needs no default.
+    bool sets_foreground = false;
+    bool sets_background = false;
+    for (size_t i = last_reset + 1; i < values.size(); ++i) {
+        const long v = values[i];
+        sets_foreground |= (v >= 30 && v <= 39) || (v >= 90 && v <= 97);
+        sets_background |= (v >= 40 && v <= 49) || (v >= 100 && v <= 107);
+        if ((v == 38 || v == 48) && i + 1 < values.size()) {
+            i += values[i + 1] == 5 ? 2 : values[i + 1] == 2 ? 4 : 0;
+        }
+    }
+    std::vector<std::string> defaults;
+    if (!sets_foreground) {
+        defaults.push_back("37");
+    }
+    if (!sets_background) {
+        defaults.push_back("40");
+    }
+    // Up to the reset, the defaults, then the rest: in one sequence where the
+    // model reads it whole, else in three.
     std::vector<std::string> explicit_codes(texts.begin(), texts.begin() + last_reset + 1);
-    explicit_codes.insert(explicit_codes.end(), {"37", "40"});
+    explicit_codes.insert(explicit_codes.end(), defaults.begin(), defaults.end());
     explicit_codes.insert(explicit_codes.end(), texts.begin() + last_reset + 1, texts.end());
     const std::string whole = sequence(explicit_codes, 0, explicit_codes.size());
     if (whole.size() - 3 <= kMostParameterBytes && explicit_codes.size() <= kMostParameters) {
@@ -132,7 +149,9 @@ void WireColours::finish_sgr(std::string& out) {
         return;
     }
     out += sequence(texts, 0, last_reset + 1);
-    out += kWhiteOnBlack;
+    if (!defaults.empty()) {
+        out += sequence(defaults, 0, defaults.size());
+    }
     if (last_reset + 1 < texts.size()) {
         out += sequence(texts, last_reset + 1, texts.size());
     }

@@ -11,11 +11,11 @@
 class WireColours {
   public:
     // Appends size bytes to out with every SGR sequence made explicit: after its
-    // last reset come white and black (SGR 37 and 40) ahead of the colours it goes
-    // on to set, and 39 and 49 become 37 and 40. Other bytes, other sequences and
-    // SGR sequences the screen model would read differently (private ones, more
-    // than 16 parameters or 32 bytes of them, characters other than digits and ';')
-    // pass unchanged. A sequence cut between two calls is held until it ends.
+    // last reset come white (SGR 37) and black (40), each unless the sequence goes
+    // on to set that colour itself, and 39 and 49 become 37 and 40. Other bytes, other sequences
+    // and SGR sequences the screen model would read differently (private ones, more than 16
+    // parameters or 32 bytes of them, characters other than digits and ';') pass unchanged. A
+    // sequence cut between two calls is held until it ends.
     void feed(const char* bytes, size_t size, std::string& out);
 
   private:

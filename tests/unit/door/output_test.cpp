@@ -18,7 +18,7 @@ TEST_F(Output, LongTextIsSentWhole) {
     const std::string body(5000, 'x');
     od_printf("`bright red`%s`green`end", body.c_str());
     // The first change resets the terminal, whose colours are unknown until then.
-    EXPECT_EQ(take(), "\x1b[0;37;40;1;31m" + body + "\x1b[0;37;40;32mend");
+    EXPECT_EQ(take(), "\x1b[0;40;1;31m" + body + "\x1b[0;40;32mend");
     EXPECT_EQ(screen().attribute(), 0x02);
 }
 
@@ -35,11 +35,11 @@ TEST_F(Output, AttributeChangesAreMinimal) {
         {0x0F, 0x07, "\x1b[0;37;40m"}, // bright off needs a reset
         {0x07, 0x1F, "\x1b[1;44m"},
         {0x0A, 0x0C, "\x1b[31m"},
-        {0x8C, 0x0C, "\x1b[0;37;40;1;31m"}, // blink off needs a reset
+        {0x8C, 0x0C, "\x1b[0;40;1;31m"}, // blink off needs a reset
         {0x02, 0x71, "\x1b[34;47m"},
         {0x71, 0x01, "\x1b[40m"},
         {0x07, 0x8E, "\x1b[1;5;33m"},
-        {0x4E, 0x06, "\x1b[0;37;40;33m"},
+        {0x4E, 0x06, "\x1b[0;40;33m"},
     };
     for (const AttributeCase& c : cases) {
         od_set_attrib(c.from);
