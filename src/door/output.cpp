@@ -39,7 +39,9 @@ bool g_attribute_sent = false;
 enum : int { kText, kEscape, kCsi };
 int g_escape_state = kText;
 
-// Resets and default colours go out as white on black.
+// Resets and default colours go out to callers as white on black. The sysop's
+// own console (a local session) keeps its own colours, which the configuration
+// editor gives back when it ends.
 WireColours g_wire_colours;
 
 // PC colours to ANSI colour numbers (its own inverse).
@@ -50,9 +52,13 @@ void queue_for_link(const char* raw_bytes, size_t raw_size) {
         return;
     }
     std::string explicit_colours;
-    g_wire_colours.feed(raw_bytes, raw_size, explicit_colours);
-    const char* bytes = explicit_colours.data();
-    const size_t size = explicit_colours.size();
+    const char* bytes = raw_bytes;
+    size_t size = raw_size;
+    if (!od_control.local_mode) {
+        g_wire_colours.feed(raw_bytes, raw_size, explicit_colours);
+        bytes = explicit_colours.data();
+        size = explicit_colours.size();
+    }
     if (od_control.char_set != OdCharSet::utf8) {
         g_queue.append(bytes, size);
     } else {

@@ -20,7 +20,8 @@ const Command kCommands[] = {
     {"run", kelvora::lordhost::command_run, "run <lord-dir> <door-dir> <node>"},
     {"show", kelvora::lordhost::command_show, "show <lord-dir> <account> [<door-dir>]"},
     {"demo", kelvora::lordhost::command_demo, "demo [<dir>] [--node N] [--plain] [--setup]"},
-    {"serve", kelvora::lordhost::command_serve, "serve <lord-dir> <door-dir> <node> [--port P]"},
+    {"serve", kelvora::lordhost::command_serve,
+     "serve <lord-dir> <door-dir> <node> [--port P] [--all]"},
 };
 
 void print_usage() {
