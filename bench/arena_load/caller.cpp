@@ -35,6 +35,8 @@ constexpr const char* kProbeKeys = "\\\r";
 constexpr const char* kProbeAnswer = "Enter the action command";
 constexpr const char* kSendPrompt = "Send: ";
 constexpr const char* kChatSeparator = " : ";
+// The arena's echo of the caller's /E: the arena ends with the pass that read it.
+constexpr const char* kExitEcho = "Command : E";
 constexpr const char* kDeparted = "has departed";
 
 // A key that brought nothing for this long was dropped by the menu.
@@ -371,6 +373,7 @@ bool Caller::leave(double now) {
         return false;
     }
     phase_ = Phase::leaving;
+    exit_typed_at_ = out_.size();
     left_arena_ = false;
     press("/E", now);
     key_pending_ = false;
@@ -452,8 +455,18 @@ void Caller::read_sent(double now, Ledger& ledger) {
 }
 
 void Caller::read_shown(double now, Ledger& ledger) {
+    // Once the arena has read the caller's /E it shows no more chat lines: what
+    // follows is the realm menu's, whose windows paint back the rows of chat
+    // still on the screen, cell by cell, which no line shown is.
+    if (phase_ != Phase::arena && arena_end_ == std::string::npos) {
+        arena_end_ = out_.find(kExitEcho, exit_typed_at_);
+    }
     for (;;) {
         const size_t at = out_.find(kChatSeparator, shown_scan_);
+        if (at != std::string::npos && arena_end_ != std::string::npos && at >= arena_end_) {
+            shown_scan_ = arena_end_;
+            return;
+        }
         if (at == std::string::npos) {
             if (out_.size() > shown_scan_ + 3) {
                 shown_scan_ = out_.size() - 3;

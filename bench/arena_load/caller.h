@@ -127,12 +127,14 @@ class Caller {
     double left_at_ = kNever;
     double ended_at_ = kNever;
 
-    std::string out_;        // what the program wrote, from trimmed_ on
-    size_t prompt_scan_ = 0; // offsets into out_
-    size_t last_prompt_ = 0; // just past the last prompt answered
-    size_t key_sent_at_ = 0; // out_'s size when H, Q or /E was typed
-    size_t handle_from_ = 0; // out_'s size when the handle was typed
-    size_t arena_from_ = 0;  // the arena's first pass
+    std::string out_;                      // what the program wrote, from trimmed_ on
+    size_t prompt_scan_ = 0;               // offsets into out_
+    size_t last_prompt_ = 0;               // just past the last prompt answered
+    size_t key_sent_at_ = 0;               // out_'s size when H, Q or /E was typed
+    size_t exit_typed_at_ = 0;             // out_'s size when /E was first typed
+    size_t arena_end_ = std::string::npos; // the arena's echo of that /E
+    size_t handle_from_ = 0;               // out_'s size when the handle was typed
+    size_t arena_from_ = 0;                // the arena's first pass
     size_t sent_scan_ = 0;
     size_t shown_scan_ = 0;
     size_t departure_scan_ = 0;
