@@ -194,6 +194,21 @@ bool LoadRealm::npcs_made() const {
     return access((door_dir_ + "NPC.DAT").c_str(), F_OK) == 0;
 }
 
+int LoadRealm::log_endings(int node) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "KELV%3.3d.LOG", node);
+    std::ifstream log(door_dir_ + name);
+    int count = 0;
+    std::string line;
+    while (std::getline(log, line)) {
+        // "> HH:MM:SS  Session ended: <how> (errorlevel N)"
+        if (line.rfind("> ", 0) == 0 && line.find("  Session ended: ") == 10) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 int LoadRealm::log_headers(int node) const {
     char name[32];
     std::snprintf(name, sizeof name, "KELV%3.3d.LOG", node);

@@ -45,6 +45,8 @@ class LoadRealm {
     bool npcs_made() const;
     // The session header lines in node's door log.
     int log_headers(int node) const;
+    // The sessions of node whose ending the log tells, one line each.
+    int log_endings(int node) const;
 
   private:
     bool read_record(int account, unsigned char* bytes) const;

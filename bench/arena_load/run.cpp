@@ -832,19 +832,29 @@ RunVerdict Run::report() {
         std::printf("  target a killed node's files taken away by the others within %.0f s: %s\n",
                     kStaleCheckSeconds, met(verdict.stale_gone));
     }
-    int headers = 0, sessions = 0;
+    // Every session that could run its exit path tells in the log how it ended;
+    // a SIGKILL leaves no line.
+    int headers = 0, sessions = 0, endings = 0, endable = 0;
     std::map<int, int> per_node;
+    std::map<int, int> endable_per_node;
     for (const auto& caller : callers_) {
         ++per_node[caller->setup().node];
+        if (caller->ending() != Ending::sigkill) {
+            ++endable_per_node[caller->setup().node];
+        }
     }
     ++per_node[1]; // the band's visit
+    ++endable_per_node[1];
     for (const auto& [node, count] : per_node) {
         headers += std::min(count, realm_.log_headers(node));
         sessions += count;
+        endings += std::min(endable_per_node[node], realm_.log_endings(node));
+        endable += endable_per_node[node];
     }
-    std::printf("  door log: session header lines for %d of %d sessions (nothing is logged when "
-                "a session ends well)\n",
-                headers, sessions);
+    exits_ok = exits_ok && endings == endable;
+    std::printf("  door log: session header lines for %d of %d sessions; how it ended for %d of "
+                "the %d that could tell\n",
+                headers, sessions, endings, endable);
     verdict.exits = exits_ok;
     std::printf("  target every ended session through the exit path: %s%s\n", met(exits_ok),
                 timed_out_ ? " (some did not leave in time)" : "");
