@@ -33,6 +33,7 @@ void log_the_end(int errorlevel) {
     const bool carrier_gone = door_carrier_lost() || (link != nullptr && !link->carrier());
     const char* reason = g_exit_reason[0] != '\0' ? g_exit_reason
                          : carrier_gone           ? "carrier lost"
+                         : od_control.local_mode  ? "the sysop's own run ended"
                          : errorlevel == 0        ? "the caller quit"
                                                   : "ended by the program";
     char text[160];

@@ -190,6 +190,12 @@ TEST_P(SessionEnding, IsLoggedOnce) {
 
 const EndingCase kEndings[] = {
     {"Quit", [] { od_exit(0, false); }, "Session ended: the caller quit (errorlevel 0)"},
+    {"SysopsOwnRun",
+     [] {
+         od_control.local_mode = true;
+         od_exit(0, false);
+     },
+     "Session ended: the sysop's own run ended (errorlevel 0)"},
     {"ProgramError", [] { od_exit(1, false); },
      "Session ended: ended by the program (errorlevel 1)"},
     {"EndOfInput",
