@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "door/od.h"
 #include "igm_sdk/arena/arena.h"
 #include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/received_text.h"
 #include "igm_sdk/store/record_codec.h"
 #include "platform/share_open.h"
 
@@ -48,6 +50,16 @@ void set_up_once() {
     nodes = 1;
 }
 
+// Whether the slot at data shows anything: its text, up to its terminator, once
+// the control bytes that may not reach the screen are gone.
+bool shows_something(const uint8_t* data) {
+    char text[kTextSlotSize];
+    std::memcpy(text, data, sizeof text);
+    text[sizeof text - 1] = '\0';
+    drop_control_bytes(text, true);
+    return text[0] != '\0';
+}
+
 // The pauses the shown lines call for: after every twentieth line shown, on the
 // slot that follows it, whatever that slot holds.
 int pauses_due(const uint8_t* data, size_t size) {
@@ -57,7 +69,7 @@ int pauses_due(const uint8_t* data, size_t size) {
         if (shown == kLinesBeforePause) {
             ++pauses;
             shown = 0;
-        } else if (data[at] != 0) {
+        } else if (shows_something(data + at)) {
             ++shown;
         }
     }

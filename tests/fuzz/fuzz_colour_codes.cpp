@@ -41,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ansi && text.find('\x1b') == std::string::npos && sent.find('\x1b') != std::string::npos) {
         std::abort();
     }
-    // What a plain caller is sent is the text as it shows without its colour codes.
-    if (!ansi && sent != without_colour_codes(text.c_str(), od_control.colour_char)) {
+    // What a plain caller is sent is the text as it shows without its colour codes
+    // (escape codes of its own are the wire's to keep whole, so not compared).
+    if (!ansi && text.find('\x1b') == std::string::npos &&
+        sent != without_colour_codes(text.c_str(), od_control.colour_char)) {
         std::abort();
     }
     const ScreenModel& screen = od_screen_model();
