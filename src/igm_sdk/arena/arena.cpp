@@ -181,10 +181,15 @@ void remove_handle_file() {
     }
 }
 
+// The callers in the arena as the chance of a non-player turn weighs them: the
+// nodes with an arena marker. Only a chance hangs on it, so the markers are not
+// judged for liveness here: with every node of a big board in the arena that
+// would cost each idle node more than all else it does, and a dead node's marker
+// goes with the first line or action sent its way.
 int callers_in_arena() {
     int count = 0;
     for (int i = 1; i <= nodes; ++i) {
-        if (node_in_arena(i)) {
+        if (file_exists(node_file("INCHAT", i).c_str())) {
             ++count;
         }
     }
