@@ -171,10 +171,7 @@ bool append_whole(const std::string& path, const uint8_t* bytes, size_t size) {
         struct stat after {};
         const bool whole =
             written <= 0 || (fstat(fd, &after) == 0 && ftruncate(fd, after.st_size - written) == 0);
-        char entry[320];
-        std::snprintf(entry, sizeof entry, "ERROR Writing: %s%s", path.c_str(),
-                      whole ? "" : " (left cut short)");
-        od_log_write(entry);
+        od_log_write(("ERROR Writing: " + path + (whole ? "" : " (left cut short)")).c_str());
     }
     const bool closed = std::fclose(stream) == 0;
     return written == static_cast<ssize_t>(size) && closed;

@@ -47,9 +47,7 @@ bool write_record_at(FILE* file, long offset, const uint8_t* bytes, size_t size)
 // record is then lost. True when it did reach it.
 bool close_written(FILE* file, bool written, const std::string& path) {
     if (std::fclose(file) != 0 || !written) {
-        char line[320];
-        std::snprintf(line, sizeof line, "ERROR Writing: %s", path.c_str());
-        od_log_write(line);
+        od_log_write(("ERROR Writing: " + path).c_str());
         return false;
     }
     return true;
@@ -74,9 +72,7 @@ void write_current_day() {
     FILE* file = myopen(path.c_str(), mode, ShareMode::deny_all);
     if (file == nullptr) {
         od_printf("ERROR OPENING %s to write current day.\n\r", path.c_str());
-        char line[320];
-        std::snprintf(line, sizeof line, "ERROR Opening: %s to write current day", path.c_str());
-        od_log_write(line);
+        od_log_write(("ERROR Opening: " + path + " to write current day").c_str());
         return;
     }
     uint8_t bytes[2];
@@ -135,9 +131,7 @@ void log_stopped_npc_write(const PlayerRecord* rec) {
 
 void report_account_not_in_host_file(int account, const std::string& path) {
     od_printf("`bright red`ERROR: account %d is not in %s\n\r", account, path.c_str());
-    char line[320];
-    std::snprintf(line, sizeof line, "ERROR: account %d is not in %s", account, path.c_str());
-    od_log_write(line);
+    od_log_write(("ERROR: account " + std::to_string(account) + " is not in " + path).c_str());
 }
 
 } // namespace
