@@ -77,6 +77,16 @@ void note(LedgerResult& result, const std::string& text) {
     }
 }
 
+// A moment of the run, for the report: seconds from its start.
+std::string moment(double at) {
+    if (at == kNever) {
+        return "the end";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", at);
+    return text;
+}
+
 } // namespace
 
 std::string make_line(int session, int seq, int filler_length, uint32_t filler_seed) {
@@ -120,8 +130,8 @@ int session_of_handle(std::string_view handle) {
     return std::atoi(std::string(handle.substr(2)).c_str());
 }
 
-void Ledger::typed(int session, int seq, const std::string& text) {
-    typed_[{session, seq}] = text;
+void Ledger::typed(int session, int seq, const std::string& text, double at) {
+    typed_[{session, seq}] = Typed{text, at};
 }
 
 void Ledger::sent(int session, const std::string& text, double at) {
@@ -183,7 +193,7 @@ LedgerResult Ledger::settle(double window, double last_send) const {
             whole = sent->second.text == shown.text;
         } else if (whole) {
             const auto typed = typed_.find(line);
-            whole = typed != typed_.end() && tag_part(typed->second) == tag_part(shown.text);
+            whole = typed != typed_.end() && tag_part(typed->second.text) == tag_part(shown.text);
             if (whole) {
                 unconfirmed.insert(line);
             }
@@ -215,7 +225,7 @@ LedgerResult Ledger::settle(double window, double last_send) const {
     }
     result.unconfirmed = static_cast<long>(unconfirmed.size());
     long never_sent = 0;
-    for (const auto& [line, text] : typed_) {
+    for (const auto& [line, typed] : typed_) {
         if (sent_.count(line) == 0 && unconfirmed.count(line) == 0) {
             ++never_sent;
         }
@@ -231,8 +241,12 @@ LedgerResult Ledger::settle(double window, double last_send) const {
         if (sent.at > last_send) {
             continue;
         }
+        // A line sent under a tag that was never typed (none of ours) goes by its
+        // sending alone.
+        const auto typed = typed_.find(line);
+        const double typed_at = typed != typed_.end() ? typed->second.at : sent.at;
         for (const auto& [receiver, stay] : stays_) {
-            if (stay.entered > sent.at || stay.left < sent.at + window) {
+            if (stay.entered > typed_at || stay.left < sent.at + window) {
                 continue;
             }
             ++result.owed;
@@ -240,7 +254,10 @@ LedgerResult Ledger::settle(double window, double last_send) const {
                 ++owed_and_shown;
             } else {
                 ++result.lost;
-                note(result, "lost at " + handle_of(receiver) + ": \"" + sent.text + "\"");
+                note(result, "lost at " + handle_of(receiver) + " (in the arena from " +
+                                 moment(stay.entered) + " to " + moment(stay.left) + "): \"" +
+                                 sent.text + "\" typed at " + moment(typed_at) + ", sent at " +
+                                 moment(sent.at));
             }
         }
     }

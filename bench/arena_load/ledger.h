@@ -56,7 +56,7 @@ struct LedgerResult {
 
 class Ledger {
   public:
-    void typed(int session, int seq, const std::string& text);
+    void typed(int session, int seq, const std::string& text, double at);
     // The sender's screen showed it took text as a chat line.
     void sent(int session, const std::string& text, double at);
     // Receiver's screen showed text as a chat line under handle.
@@ -64,11 +64,19 @@ class Ledger {
     // The session was in the arena from entered until left (kNever: to the end).
     void stay(int session, double entered, double left);
 
-    // A receiver is owed a line sent at t when it had entered by t and stayed
-    // until t + window. Lines sent after last_send are not judged.
+    // A receiver is owed a line when it had entered before the line was typed and
+    // stayed until window after its sender's screen showed it sent. A sender's
+    // screen shows the line sent only once its broadcast is over, and a broadcast
+    // that waited on a held node file can take a tenth of a second or more: a
+    // receiver arriving meanwhile may be passed over before its arena marker is
+    // there. Lines sent after last_send are not judged.
     LedgerResult settle(double window, double last_send) const;
 
   private:
+    struct Typed {
+        std::string text;
+        double at = 0;
+    };
     struct Sent {
         std::string text;
         double at = 0;
@@ -83,7 +91,7 @@ class Ledger {
         double entered = kNever;
         double left = kNever;
     };
-    std::map<std::pair<int, int>, std::string> typed_;
+    std::map<std::pair<int, int>, Typed> typed_;
     std::map<std::pair<int, int>, Sent> sent_;
     std::map<int, std::vector<std::string>> mangled_; // by sender
     std::vector<Shown> shown_;

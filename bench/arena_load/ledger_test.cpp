@@ -59,7 +59,7 @@ void both_stay(Ledger& ledger) {
 }
 
 void send(Ledger& ledger, int seq, const std::string& text, double at) {
-    ledger.typed(1, seq, text);
+    ledger.typed(1, seq, text, at - 0.1);
     ledger.sent(1, text, at);
 }
 
@@ -87,6 +87,16 @@ const Case kCases[] = {
          send(l, 1, kLine1, 1.0);
          l.shown(1, kHandle1, kLine1, 1.2);
          l.shown(3, kHandle1, kLine1, 1.4);
+     },
+     {.owed = 1, .delivered = 1, .extra = 1}},
+    {"a receiver that came while the line was on its way is not owed it",
+     [](Ledger& l) {
+         l.stay(1, 0, kNever);
+         l.stay(2, 0.95, kNever);
+         l.stay(3, 0.95, kNever);
+         send(l, 1, kLine1, 1.0);
+         l.shown(1, kHandle1, kLine1, 1.2);
+         l.shown(2, kHandle1, kLine1, 1.3);
      },
      {.owed = 1, .delivered = 1, .extra = 1}},
     {"shown twice",
@@ -122,14 +132,14 @@ const Case kCases[] = {
     {"taken by a prompt before it was sent: nobody is owed it",
      [](Ledger& l) {
          both_stay(l);
-         l.typed(1, 1, kLine1);
+         l.typed(1, 1, kLine1, 0.9);
      },
      {.eaten = 1}},
     {"sent after a prompt took part of its tag, and shown as sent",
      [](Ledger& l) {
          both_stay(l);
          const std::string spoiled = kLine1.substr(5);
-         l.typed(1, 1, kLine1);
+         l.typed(1, 1, kLine1, 0.9);
          l.sent(1, spoiled, 1.0);
          l.shown(2, kHandle1, spoiled, 1.2);
      },
@@ -138,7 +148,7 @@ const Case kCases[] = {
      [](Ledger& l) {
          l.stay(1, 0, 1.05);
          l.stay(2, 0, kNever);
-         l.typed(1, 1, kLine1);
+         l.typed(1, 1, kLine1, 0.9);
          l.shown(2, kHandle1, kLine1.substr(1), 1.2);
      },
      {.extra = 1}},

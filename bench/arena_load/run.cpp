@@ -377,7 +377,7 @@ void Run::schedule(double t) {
             const std::string line =
                 make_line(caller->setup().session, seq, static_cast<int>(uniform(8, 31)),
                           static_cast<uint32_t>(rng_()));
-            ledger_.typed(caller->setup().session, seq, line);
+            ledger_.typed(caller->setup().session, seq, line, t);
             caller->say(line, t);
             next->second = t + o_.interval_seconds * uniform(0.5, 1.5);
         }
