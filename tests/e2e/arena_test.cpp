@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "arena_visit.h"
 #include "igm_sdk/store/record_codec.h"
 #include "menu_keys.h"
 #include "pty_session.h"
@@ -24,75 +25,9 @@
 namespace kelvora::e2e {
 namespace {
 
-constexpr const char* kMenuLastLine = "Q)uit back to L.O.R.D.";
-constexpr const char* kPause = "< Press any key to continue >";
 constexpr const char* kHandlePrompt = "Enter the handle you want to use in the arena :";
-constexpr const char* kListTitle = "List of Players and NPCs On-line :";
 constexpr const char* kStatusBar = "Use /? for a menu of commands.";
 constexpr const char* kNoticeTitle = "Incoming Inter-IGM Announcement";
-// A pass of the arena sleeps about 300 ms and a loaded machine is slow: waits
-// across nodes are bounded generously and end as soon as the text shows.
-constexpr auto kAcross = 15s;
-
-// What the program printed from byte from on, without its escape sequences.
-std::string printed(const PtySession& visit, size_t from = 0) {
-    const std::string& out = visit.output();
-    std::string text;
-    for (size_t i = from; i < out.size(); ++i) {
-        if (out[i] != '\x1b') {
-            text += out[i];
-            continue;
-        }
-        if (i + 1 < out.size() && out[i + 1] == '[') {
-            i += 2;
-            while (i < out.size() && (out[i] < 0x40 || out[i] > 0x7e)) {
-                ++i; // parameters and intermediates, up to the final byte
-            }
-        } else {
-            ++i;
-        }
-    }
-    return text;
-}
-
-bool wait_printed(PtySession& visit, const std::string& text, size_t from = 0) {
-    const auto until = std::chrono::steady_clock::now() + kAcross;
-    while (printed(visit, from).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        visit.pump(50ms);
-    }
-    return true;
-}
-
-bool was_printed(const PtySession& visit, const std::string& text, size_t from = 0) {
-    return printed(visit, from).find(text) != std::string::npos;
-}
-
-bool shows(PtySession& visit, const std::string& text) {
-    return visit.screen_text().find(text) != std::string::npos;
-}
-
-bool wait_gone(PtySession& visit, const char* text) {
-    const auto until = std::chrono::steady_clock::now() + kAcross;
-    while (shows(visit, text)) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        visit.pump(50ms);
-    }
-    return true;
-}
-
-// Waits for a notice (a window, or the plain screen) and answers its key.
-bool dismiss(PtySession& visit, const char* text) {
-    if (!visit.wait_for(text, kAcross)) {
-        return false;
-    }
-    visit.send(" ");
-    return wait_gone(visit, text);
-}
 
 // From the realm menu through the arena's art and its pause to the handle
 // prompt; on a graphics terminal the field at row 9, column 50 holds the
@@ -100,14 +35,14 @@ bool dismiss(PtySession& visit, const char* text) {
 // keeps it.
 void ask_for_handle(PtySession& visit, const char* warrior, const std::string& typed,
                     bool graphics = true) {
-    ASSERT_TRUE(press_slow(visit, "H", kPause)) << visit.screen_text();
+    ASSERT_TRUE(press_slow(visit, "H", kPausePrompt)) << visit.screen_text();
     if (graphics) {
         // A plain terminal is sent a form feed, which libvterm does not clear on.
-        EXPECT_FALSE(shows(visit, kMenuLastLine)) << "the art did not replace the menu\n"
-                                                  << visit.screen_text();
+        EXPECT_FALSE(shows(visit, kRealmMenuLastLine)) << "the art did not replace the menu\n"
+                                                       << visit.screen_text();
     }
     visit.send(" ");
-    ASSERT_TRUE(visit.wait_for(kHandlePrompt, kAcross)) << visit.screen_text();
+    ASSERT_TRUE(visit.wait_for(kHandlePrompt, kAcrossNodes)) << visit.screen_text();
     if (graphics) {
         ASSERT_TRUE(visit.wait_for(warrior)) << visit.screen_text();
         EXPECT_EQ(visit.column_of(8, warrior), 49) << visit.screen_text();
@@ -118,14 +53,15 @@ void ask_for_handle(PtySession& visit, const char* warrior, const std::string& t
 // The on-line list shown on entry, with this caller's handle, and its pause;
 // then the status bar across the top row of a graphics screen.
 void settle_in(PtySession& visit, const std::string& handle, bool graphics = true) {
-    ASSERT_TRUE(visit.wait_for("(In the Arena as " + handle + ")", kAcross)) << visit.screen_text();
-    EXPECT_TRUE(shows(visit, kListTitle)) << visit.screen_text();
-    ASSERT_TRUE(visit.wait_for(kPause)) << visit.screen_text();
+    ASSERT_TRUE(visit.wait_for("(In the Arena as " + handle + ")", kAcrossNodes))
+        << visit.screen_text();
+    EXPECT_TRUE(shows(visit, kOnLineListTitle)) << visit.screen_text();
+    ASSERT_TRUE(visit.wait_for(kPausePrompt)) << visit.screen_text();
     visit.send(" ");
     if (!graphics) {
         return;
     }
-    ASSERT_TRUE(wait_gone(visit, kListTitle)) << visit.screen_text();
+    ASSERT_TRUE(wait_gone(visit, kOnLineListTitle)) << visit.screen_text();
     ASSERT_TRUE(visit.wait_for(kStatusBar)) << visit.screen_text();
     EXPECT_EQ(visit.column_of(0, kStatusBar), 23) << visit.screen_text();
     EXPECT_EQ(visit.cell(0, 0).attribute, 0x72);  // dark green on white
@@ -142,8 +78,8 @@ class ArenaTest : public ::testing::Test {
 
     std::unique_ptr<PtySession> arrive(int node) {
         std::unique_ptr<PtySession> visit = realm->start_visit(node);
-        EXPECT_TRUE(visit->wait_for(kMenuLastLine, kAcross)) << "node " << node << "\n"
-                                                             << visit->screen_text();
+        EXPECT_TRUE(visit->wait_for(kRealmMenuLastLine, kAcrossNodes)) << "node " << node << "\n"
+                                                                       << visit->screen_text();
         return visit;
     }
 
@@ -178,7 +114,7 @@ class ArenaTest : public ::testing::Test {
     // /E: back at the realm menu with the arena marker gone.
     void leave_arena(PtySession& visit, int node) {
         visit.send("/E");
-        ASSERT_TRUE(visit.wait_for(kMenuLastLine, kAcross)) << visit.screen_text();
+        ASSERT_TRUE(visit.wait_for(kRealmMenuLastLine, kAcrossNodes)) << visit.screen_text();
         EXPECT_FALSE(path_exists(realm->door_file("INCHAT." + std::to_string(node))));
     }
 
@@ -282,13 +218,13 @@ TEST_F(ArenaTest, HandleInUseFallsBackToTheWarriorsNameAndSlashHChangesIt) {
     second_hears_first_enter("Grey Wolf");
 
     ask_for_handle(*second, "Lady Rowena", "grey wolf");
-    ASSERT_TRUE(second->wait_for("grey wolf is already in use on node 1.", kAcross))
+    ASSERT_TRUE(second->wait_for("grey wolf is already in use on node 1.", kAcrossNodes))
         << second->screen_text();
     EXPECT_TRUE(second->wait_for("For now, your handle will be Lady Rowena."))
         << second->screen_text();
     EXPECT_TRUE(shows(*second, "You may change your handle with /H inside of the arena."))
         << second->screen_text();
-    ASSERT_TRUE(second->wait_for(kPause)) << second->screen_text();
+    ASSERT_TRUE(second->wait_for(kPausePrompt)) << second->screen_text();
     second->send(" ");
     settle_in(*second, "Lady Rowena");
     ASSERT_FALSE(HasFailure());
@@ -328,7 +264,7 @@ TEST_F(ArenaTest, PlainCallerChatsAndReadsTheHelpListButCannotScroll) {
     // Neither 2 nor space starts a chat line: the slash after them is a command.
     const size_t from = second->output().size();
     second->send("2 /?");
-    ASSERT_TRUE(second->wait_for("Chat Help:", kAcross)) << second->screen_text();
+    ASSERT_TRUE(second->wait_for("Chat Help:", kAcrossNodes)) << second->screen_text();
     EXPECT_TRUE(second->wait_for("     <Spacebar> will scroll screen")) << second->screen_text();
     for (const char* line : {"     \\ - Perform Actiona!", "     /A - Attack!",
                              "     /E - Exit the Arena", "     /? - Display Help"}) {
@@ -339,7 +275,8 @@ TEST_F(ArenaTest, PlainCallerChatsAndReadsTheHelpListButCannotScroll) {
     second->send("Plainly spoken\r");
     EXPECT_TRUE(wait_printed(*first, "Lady Rowena : Plainly spoken")) << printed(*first);
     first->send("Plainly heard\r");
-    EXPECT_TRUE(second->wait_for("Sir Galahad : Plainly heard", kAcross)) << second->screen_text();
+    EXPECT_TRUE(second->wait_for("Sir Galahad : Plainly heard", kAcrossNodes))
+        << second->screen_text();
     EXPECT_EQ(second->output().find('\x1b', from), std::string::npos)
         << "a plain terminal was sent escape sequences";
 }
@@ -352,20 +289,20 @@ TEST_F(TelegramTest, ListFirstThenTheLineReachesACallerAtTheRealmMenu) {
     arrive_both();
     ASSERT_TRUE(press(*first, "T", kQuestion)) << first->screen_text();
     first->send("l\r");
-    ASSERT_TRUE(first->wait_for(kListTitle, kAcross)) << first->screen_text();
+    ASSERT_TRUE(first->wait_for(kOnLineListTitle, kAcrossNodes)) << first->screen_text();
     EXPECT_TRUE(first->wait_for("Lady Rowena at Kelvora's Arena of Warriors"))
         << first->screen_text();
     // Asked again, over the list.
     EXPECT_TRUE(first->wait_for(kQuestion)) << first->screen_text();
     first->send("2\r");
-    ASSERT_TRUE(first->wait_for("Telegram to Node 2. Blank line to quit.", kAcross))
+    ASSERT_TRUE(first->wait_for("Telegram to Node 2. Blank line to quit.", kAcrossNodes))
         << first->screen_text();
     first->send("Meet me at the inn\r\r");
     // Back at the menu as it was before the list.
-    EXPECT_TRUE(wait_gone(*first, kListTitle)) << first->screen_text();
-    EXPECT_TRUE(first->wait_for(kMenuLastLine, kAcross)) << first->screen_text();
+    EXPECT_TRUE(wait_gone(*first, kOnLineListTitle)) << first->screen_text();
+    EXPECT_TRUE(first->wait_for(kRealmMenuLastLine, kAcrossNodes)) << first->screen_text();
 
-    ASSERT_TRUE(second->wait_for(kNoticeTitle, kAcross)) << second->screen_text();
+    ASSERT_TRUE(second->wait_for(kNoticeTitle, kAcrossNodes)) << second->screen_text();
     EXPECT_TRUE(second->wait_for("Sir Galahad : Meet me at the inn")) << second->screen_text();
     EXPECT_TRUE(dismiss(*second, kNoticeTitle)) << second->screen_text();
     EXPECT_EQ(quit(*second), 0) << second->screen_text();
@@ -382,11 +319,11 @@ TEST_F(ArenaKelvoranTest, WhisperingToAKelvoranIsRefusedAndAskedAgain) {
     // The new Kelvoran is announced to every node, this one too, before the menu.
     ASSERT_TRUE(dismiss(*first, "You might want to find your way to the Arena of Warriors!"))
         << first->screen_text();
-    ASSERT_TRUE(first->wait_for(kMenuLastLine, kAcross)) << first->screen_text();
+    ASSERT_TRUE(first->wait_for(kRealmMenuLastLine, kAcrossNodes)) << first->screen_text();
     ask_for_handle(*first, "Sir Galahad", "");
     const std::string kelvoran = "Kelvoran : ";
     const std::string where = " at Kelvora's Arena of Warriors.";
-    ASSERT_TRUE(first->wait_for(where, kAcross)) << first->screen_text();
+    ASSERT_TRUE(first->wait_for(where, kAcrossNodes)) << first->screen_text();
     std::string name;
     for (const std::string& row : first->rows()) {
         const size_t at = row.find(kelvoran);
@@ -407,7 +344,7 @@ TEST_F(ArenaKelvoranTest, WhisperingToAKelvoranIsRefusedAndAskedAgain) {
     const size_t refused = first->output().size();
     ASSERT_TRUE(wait_printed(*first, "Whispering to " + name + " would be silly!", from))
         << printed(*first, from);
-    ASSERT_TRUE(wait_printed(*first, kPause, refused)) << printed(*first, refused);
+    ASSERT_TRUE(wait_printed(*first, kPausePrompt, refused)) << printed(*first, refused);
     const size_t paused = first->output().size();
     first->send(" ");
     EXPECT_TRUE(wait_printed(*first, question, paused)) << printed(*first, paused);

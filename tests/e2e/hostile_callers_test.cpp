@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "arena_visit.h"
 #include "menu_keys.h"
 #include "pty_session.h"
 #include "realm_fixture.h"
@@ -13,60 +14,8 @@
 namespace kelvora::e2e {
 namespace {
 
-constexpr const char* kMenuLastLine = "Q)uit back to L.O.R.D.";
-constexpr const char* kPause = "< Press any key to continue >";
 constexpr const char* kHandlePrompt = "Enter the handle you want to use in the arena :";
 constexpr const char* kStatusBar = "Use /? for a menu of commands.";
-// Waits across nodes are bounded generously and end as soon as the text shows.
-constexpr auto kAcross = 15s;
-
-// What the program printed from byte from on, without its escape sequences, so
-// that a line is found even after the arena has scrolled it away.
-std::string printed(const PtySession& visit, size_t from = 0) {
-    const std::string& out = visit.output();
-    std::string text;
-    for (size_t i = from; i < out.size(); ++i) {
-        if (out[i] != '\x1b') {
-            text += out[i];
-        } else if (i + 1 < out.size() && out[i + 1] == '[') {
-            for (i += 2; i < out.size() && (out[i] < 0x40 || out[i] > 0x7e); ++i) {
-            }
-        } else {
-            ++i;
-        }
-    }
-    return text;
-}
-
-bool wait_printed(PtySession& visit, const std::string& text, size_t from = 0) {
-    const auto until = std::chrono::steady_clock::now() + kAcross;
-    while (printed(visit, from).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        visit.pump(50ms);
-    }
-    return true;
-}
-
-bool was_printed(const PtySession& visit, const std::string& text, size_t from = 0) {
-    return printed(visit, from).find(text) != std::string::npos;
-}
-
-bool dismiss(PtySession& visit, const std::string& text) {
-    if (!visit.wait_for(text, kAcross)) {
-        return false;
-    }
-    visit.send(" ");
-    const auto until = std::chrono::steady_clock::now() + kAcross;
-    while (visit.screen_text().find(text) != std::string::npos) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        visit.pump(50ms);
-    }
-    return true;
-}
 
 // Node 1 holds account 0 (Sir Galahad), node 2 account 1 (Lady Rowena).
 class HostileCallersTest : public ::testing::Test {
@@ -75,25 +24,25 @@ class HostileCallersTest : public ::testing::Test {
 
     std::unique_ptr<PtySession> arrive(int node) {
         std::unique_ptr<PtySession> visit = realm.start_visit(node);
-        EXPECT_TRUE(visit->wait_for(kMenuLastLine, kAcross)) << visit->screen_text();
+        EXPECT_TRUE(visit->wait_for(kRealmMenuLastLine, kAcrossNodes)) << visit->screen_text();
         return visit;
     }
 
     // From the realm menu to the handle prompt, where typed replaces the name.
     static void ask_for_handle(PtySession& visit, const std::string& typed) {
-        ASSERT_TRUE(press_slow(visit, "H", kPause)) << visit.screen_text();
+        ASSERT_TRUE(press_slow(visit, "H", kPausePrompt)) << visit.screen_text();
         visit.send(" ");
-        ASSERT_TRUE(visit.wait_for(kHandlePrompt, kAcross)) << visit.screen_text();
+        ASSERT_TRUE(visit.wait_for(kHandlePrompt, kAcrossNodes)) << visit.screen_text();
         visit.send(typed + "\r");
     }
 
     // The on-line list shown on entry and its pause, then the status bar.
     static void settle_in(PtySession& visit, const std::string& handle) {
-        ASSERT_TRUE(visit.wait_for("(In the Arena as " + handle + ")", kAcross))
+        ASSERT_TRUE(visit.wait_for("(In the Arena as " + handle + ")", kAcrossNodes))
             << visit.screen_text();
-        ASSERT_TRUE(visit.wait_for(kPause)) << visit.screen_text();
+        ASSERT_TRUE(visit.wait_for(kPausePrompt)) << visit.screen_text();
         visit.send(" ");
-        ASSERT_TRUE(visit.wait_for(kStatusBar, kAcross)) << visit.screen_text();
+        ASSERT_TRUE(visit.wait_for(kStatusBar, kAcrossNodes)) << visit.screen_text();
     }
 
     // A prompt of the arena and the answer to it.
@@ -121,11 +70,11 @@ TEST_F(HostileCallersTest, ForgedHandlesAndNoticesGoNowhereAndAPageFindsAHandle)
 
     // Vi``c shows as Vic.
     ask_for_handle(*second, "Vi``c");
-    ASSERT_TRUE(second->wait_for("Vic is already in use on node 1.", kAcross))
+    ASSERT_TRUE(second->wait_for("Vic is already in use on node 1.", kAcrossNodes))
         << second->screen_text();
     EXPECT_TRUE(second->wait_for("For now, your handle will be Lady Rowena."))
         << second->screen_text();
-    ASSERT_TRUE(second->wait_for(kPause)) << second->screen_text();
+    ASSERT_TRUE(second->wait_for(kPausePrompt)) << second->screen_text();
     second->send(" ");
     settle_in(*second, "Lady Rowena");
     ASSERT_FALSE(HasFailure());
@@ -159,10 +108,10 @@ TEST_F(HostileCallersTest, ForgedHandlesAndNoticesGoNowhereAndAPageFindsAHandle)
     EXPECT_FALSE(was_printed(*first, "bright", watched)) << printed(*first, watched);
 
     second->send("/E");
-    ASSERT_TRUE(second->wait_for(kMenuLastLine, kAcross)) << second->screen_text();
+    ASSERT_TRUE(second->wait_for(kRealmMenuLastLine, kAcrossNodes)) << second->screen_text();
     EXPECT_EQ(quit(*second), 0) << second->screen_text();
     first->send("/E");
-    ASSERT_TRUE(first->wait_for(kMenuLastLine, kAcross)) << first->screen_text();
+    ASSERT_TRUE(first->wait_for(kRealmMenuLastLine, kAcrossNodes)) << first->screen_text();
     EXPECT_EQ(quit(*first), 0) << first->screen_text();
 }
 

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <map>
 
+#include "child_exit.h"
+
 extern char** environ;
 
 namespace kelvora::e2e {
@@ -368,22 +370,7 @@ void SocketVisit::kill(int sig) {
 }
 
 bool SocketVisit::reap(bool block) {
-    if (exit_status_) {
-        return true;
-    }
-    if (pid_ <= 0) {
-        return false;
-    }
-    int status = 0;
-    pid_t got;
-    do {
-        got = waitpid(pid_, &status, block ? 0 : WNOHANG);
-    } while (got < 0 && errno == EINTR);
-    if (got != pid_) {
-        return false;
-    }
-    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
+    return reap_child(pid_, exit_status_, block);
 }
 
 std::optional<int> SocketVisit::wait_exit(std::chrono::milliseconds timeout, bool keep_reading) {
