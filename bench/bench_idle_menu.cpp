@@ -18,7 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "process_figures.h"
+
 namespace {
+
+using kelvora::bench::cpu_ns;
 
 const std::string kBuild = KELVORA_BUILD_DIR;
 
@@ -28,15 +32,6 @@ struct Node {
     std::string output;
     size_t answered_to = 0; // output up to here has had its key pressed
 };
-
-// The CPU time a process has used, in nanoseconds (the scheduler's own count,
-// finer than the clock ticks of /proc/<pid>/stat).
-long long cpu_ns(pid_t pid) {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    long long on_cpu = -1;
-    schedstat >> on_cpu;
-    return on_cpu;
-}
 
 void drain(Node& node) {
     char buffer[4096];

@@ -19,7 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "process_figures.h"
+
 namespace {
+
+using kelvora::bench::status_kib;
 
 const std::string kBuild = KELVORA_BUILD_DIR;
 
@@ -30,17 +34,6 @@ struct Visit {
     int windows = 0; // announcements answered before the menu
     bool ok = false;
 };
-
-long status_field_kib(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::atol(line.c_str() + field.size() + 1);
-        }
-    }
-    return -1;
-}
 
 // Reads the program's output until marker shows up, for at most seconds.
 bool read_until(int fd, const std::string& marker, double seconds, std::string* seen) {
@@ -122,8 +115,8 @@ Visit one_visit(const std::string& lord_dir, const std::string& door_dir) {
     }
     std::string seen;
     if (reach_menu(master, &seen, &visit.windows)) {
-        visit.resident_kib = status_field_kib(pid, "VmRSS");
-        visit.peak_kib = status_field_kib(pid, "VmHWM");
+        visit.resident_kib = status_kib(pid, "VmRSS");
+        visit.peak_kib = status_kib(pid, "VmHWM");
         const char quit = 'Q';
         if (write(master, &quit, 1) == 1) {
             read_until(master, "\x01never", 3, &seen); // drain until the program ends

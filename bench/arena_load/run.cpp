@@ -22,6 +22,7 @@
 
 #include "caller.h"
 #include "ledger.h"
+#include "process_figures.h"
 #include "realm.h"
 
 namespace kelvora::bench {
@@ -50,25 +51,6 @@ double start_bound(int callers) {
 
 double leave_bound(int callers) {
     return 30 + 0.4 * callers;
-}
-
-// The scheduler's count of a process's time on a processor, in nanoseconds.
-long long cpu_ns(pid_t pid) {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    long long on_cpu = -1;
-    schedstat >> on_cpu;
-    return on_cpu;
-}
-
-long status_kib(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::atol(line.c_str() + field.size() + 1);
-        }
-    }
-    return -1;
 }
 
 double percentile(std::vector<double> values, double fraction) {
