@@ -19,7 +19,7 @@
 #include <map>
 #include <utility>
 
-#include "child_exit.h"
+#include "child_process.h"
 
 extern char** environ;
 
@@ -55,32 +55,6 @@ void append_utf8(std::string& out, uint32_t code) {
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
         out += static_cast<char>(0x80 | (code & 0x3f));
     }
-}
-
-// This process's environment with the overrides applied, as "NAME=value".
-std::vector<std::string> child_environment(const std::vector<std::string>& overrides) {
-    std::map<std::string, std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        entries[text.substr(0, text.find('='))] = text;
-    }
-    for (const std::string& text : overrides) {
-        entries[text.substr(0, text.find('='))] = text;
-    }
-    std::vector<std::string> out;
-    for (const auto& entry : entries) {
-        out.push_back(entry.second);
-    }
-    return out;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    for (std::string& text : texts) {
-        out.push_back(text.data());
-    }
-    out.push_back(nullptr);
-    return out;
 }
 
 int pc_colour(const VTermColor& colour, int fallback) {

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <map>
 
-#include "child_exit.h"
+#include "child_process.h"
 
 extern char** environ;
 
@@ -54,31 +54,6 @@ size_t command_length(const std::string& raw, size_t at) {
         }
     }
     return raw.size() - at;
-}
-
-std::vector<std::string> child_environment(const std::vector<std::string>& overrides) {
-    std::map<std::string, std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        entries[text.substr(0, text.find('='))] = text;
-    }
-    for (const std::string& text : overrides) {
-        entries[text.substr(0, text.find('='))] = text;
-    }
-    std::vector<std::string> out;
-    for (const auto& entry : entries) {
-        out.push_back(entry.second);
-    }
-    return out;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    for (std::string& text : texts) {
-        out.push_back(text.data());
-    }
-    out.push_back(nullptr);
-    return out;
 }
 
 } // namespace
