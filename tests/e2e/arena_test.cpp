@@ -124,13 +124,7 @@ class ArenaTest : public ::testing::Test {
         ASSERT_TRUE(warrior);
         warrior->rec.hit_max = hit_points;
         warrior->rec.hit_points = hit_points;
-        uint8_t bytes[kHostRecordSize];
-        encode_host_record(warrior->rec, bytes);
-        const int fd = open(realm->lord_file("PLAYER.DAT").c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        const ssize_t wrote = pwrite(fd, bytes, sizeof bytes, account * kHostRecordSize);
-        close(fd);
-        ASSERT_EQ(wrote, static_cast<ssize_t>(sizeof bytes));
+        ASSERT_TRUE(realm->store_warrior(account, warrior->rec));
     }
 
     RealmOptions options{8, 2, false};

@@ -113,7 +113,7 @@ class FullDiskTest : public ::testing::Test {
         std::optional<StoredWarrior> rowena = realm.read_warrior(1);
         ASSERT_TRUE(rowena);
         rowena->rec.hit_points = static_cast<int16_t>(rowena->rec.hit_max - 10);
-        ASSERT_TRUE(store_host_record(1, rowena->rec));
+        ASSERT_TRUE(realm.store_warrior(1, rowena->rec));
         const std::optional<StoredWarrior> galahad = realm.read_warrior(0);
         ASSERT_TRUE(galahad);
         gold = galahad->rec.gold;
@@ -134,16 +134,6 @@ class FullDiskTest : public ::testing::Test {
         second.reset();
         lord_disk.reset();
         door_disk.reset();
-    }
-
-    bool store_host_record(int account, const PlayerRecord& rec) {
-        uint8_t bytes[kHostRecordSize];
-        encode_host_record(rec, bytes);
-        std::fstream file(realm.lord_file("PLAYER.DAT"),
-                          std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(static_cast<std::streamoff>(account) * kHostRecordSize);
-        file.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-        return static_cast<bool>(file);
     }
 
     std::unique_ptr<PtySession> arrive(int node) {

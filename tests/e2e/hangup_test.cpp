@@ -251,23 +251,11 @@ class RemoteCallerTest : public ::testing::Test {
         warrior->rec.on_now = 1;
         warrior->rec.hit_points = 1;
         warrior->rec.hit_max = 30000;
-        ASSERT_TRUE(store(0, warrior->rec));
+        ASSERT_TRUE(realm.store_warrior(0, warrior->rec));
         install_waiting_sibling();
 
         observer = realm.start_visit(2);
         ASSERT_TRUE(observer->wait_for(kMenuLastLine, kPatience)) << observer->screen_text();
-    }
-
-    bool store(int account, const PlayerRecord& rec) {
-        uint8_t bytes[kHostRecordSize];
-        encode_host_record(rec, bytes);
-        const int fd = open(realm.lord_file("PLAYER.DAT").c_str(), O_WRONLY);
-        const bool done = fd >= 0 && pwrite(fd, bytes, sizeof bytes, account * kHostRecordSize) ==
-                                         static_cast<ssize_t>(sizeof bytes);
-        if (fd >= 0) {
-            close(fd);
-        }
-        return done;
     }
 
     // Thessa's Hostelry stands in as a module that runs until the caller's line

@@ -99,19 +99,6 @@ class NodesTest : public ::testing::Test {
         return gold;
     }
 
-    // Replaces account's record in PLAYER.DAT, as the host game would have left it.
-    bool store_warrior(int account, const PlayerRecord& rec) {
-        uint8_t bytes[kHostRecordSize];
-        encode_host_record(rec, bytes);
-        const int fd = open(realm.lord_file("PLAYER.DAT").c_str(), O_WRONLY);
-        const bool done = fd >= 0 && pwrite(fd, bytes, sizeof bytes, account * kHostRecordSize) ==
-                                         static_cast<ssize_t>(sizeof bytes);
-        if (fd >= 0) {
-            close(fd);
-        }
-        return done;
-    }
-
     RealmFixture realm{RealmOptions{8, 2, false}};
 };
 
@@ -219,7 +206,7 @@ class DeathTest : public NodesTest, public ::testing::WithParamInterface<DeathCa
         rec.gold = kGold;
         rec.bank = kBank;
         rec.experience = kExperience;
-        ASSERT_TRUE(store_warrior(0, rec));
+        ASSERT_TRUE(realm.store_warrior(0, rec));
     }
 };
 

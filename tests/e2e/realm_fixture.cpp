@@ -347,6 +347,20 @@ std::optional<StoredWarrior> RealmFixture::read_warrior(int account) const {
     return warrior;
 }
 
+bool RealmFixture::store_warrior(int account, const PlayerRecord& rec) const {
+    uint8_t bytes[kHostRecordSize];
+    encode_host_record(rec, bytes);
+    const int fd = open(lord_file("PLAYER.DAT").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool done =
+        pwrite(fd, bytes, sizeof bytes, static_cast<off_t>(account) * kHostRecordSize) ==
+        static_cast<ssize_t>(sizeof bytes);
+    close(fd);
+    return done;
+}
+
 std::optional<std::vector<uint8_t>> RealmFixture::host_record_bytes(int account) const {
     const std::optional<StoredWarrior> warrior = read_warrior(account);
     if (!warrior) {

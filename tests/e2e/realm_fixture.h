@@ -97,6 +97,8 @@ class RealmFixture {
     std::optional<std::vector<std::string>> info_lines(int node) const;
 
     std::optional<StoredWarrior> read_warrior(int account) const;
+    // Replaces account's record in PLAYER.DAT, as the host game would have left it.
+    bool store_warrior(int account, const PlayerRecord& rec) const;
     // PLAYER.DAT's record as its bytes after a decode and encode, so records
     // compare without the filler the host leaves after texts.
     std::optional<std::vector<uint8_t>> host_record_bytes(int account) const;
