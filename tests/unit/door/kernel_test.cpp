@@ -166,18 +166,30 @@ TEST_F(Kernel, NoticeKeepsTheCallersColour) {
     EXPECT_EQ(od_screen_model().attribute(), 0x02);
 }
 
+// A dropped line may be told twice at once, by the kernel and by the host that
+// started the program: that is no stuck process, and the way out still runs.
 TEST_F(Kernel, SignalsEndTheSessionAtTheNextKernel) {
-    const std::pair<int, int> cases[] = {
-        {SIGHUP, OD_ERRORLEVEL_CARRIER},
-        {SIGTERM, OD_ERRORLEVEL_TERMINATED},
+    struct Case {
+        int signal_number;
+        int times;
+        int errorlevel;
     };
-    for (const auto& [signal_number, errorlevel] : cases) {
+    const Case cases[] = {
+        {SIGHUP, 1, OD_ERRORLEVEL_CARRIER},
+        {SIGTERM, 1, OD_ERRORLEVEL_TERMINATED},
+        {SIGHUP, 2, OD_ERRORLEVEL_CARRIER},
+        {SIGTERM, 2, OD_ERRORLEVEL_TERMINATED},
+    };
+    for (const Case& each : cases) {
         od_reset_for_tests();
         od_set_exit_hook(throw_on_exit);
         od_use_memory_link();
         start(60);
-        raise(signal_number);
-        EXPECT_EQ(exit_level([] { od_kernel(); }), errorlevel) << signal_number;
+        for (int i = 0; i < each.times; ++i) {
+            raise(each.signal_number);
+        }
+        EXPECT_EQ(exit_level([] { od_kernel(); }), each.errorlevel)
+            << each.signal_number << " raised " << each.times << " times";
     }
 }
 
@@ -207,24 +219,6 @@ TEST_F(Kernel, SecondSignalEndsAStuckProcess) {
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGTERM), "");
-}
-
-// A dropped line is told twice at once, by the kernel and by the host that
-// started the program: that is no stuck process, and the way out still runs.
-TEST_F(Kernel, SignalTwiceAtOnceIsOneSignal) {
-    const std::pair<int, int> cases[] = {
-        {SIGHUP, OD_ERRORLEVEL_CARRIER},
-        {SIGTERM, OD_ERRORLEVEL_TERMINATED},
-    };
-    for (const auto& [signal_number, errorlevel] : cases) {
-        od_reset_for_tests();
-        od_set_exit_hook(throw_on_exit);
-        od_use_memory_link();
-        start(60);
-        raise(signal_number);
-        raise(signal_number);
-        EXPECT_EQ(exit_level([] { od_kernel(); }), errorlevel) << signal_number;
-    }
 }
 
 TEST_F(Kernel, LostCarrierEndsTheSession) {
