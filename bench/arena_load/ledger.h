@@ -67,7 +67,7 @@ class Ledger {
     // A receiver is owed a line when it had entered before the line was typed and
     // stayed until window after its sender's screen showed it sent. A sender's
     // screen shows the line sent only once its broadcast is over, and a broadcast
-    // that waited on a held node file can take a tenth of a second or more: a
+    // that waited on a held node file can take 50 ms or more longer: a
     // receiver arriving meanwhile may be passed over before its arena marker is
     // there. Lines sent after last_send are not judged.
     LedgerResult settle(double window, double last_send) const;
