@@ -89,8 +89,12 @@ void WireColours::finish_sgr(std::string& out) {
     for (const std::string& text : texts) {
         values.push_back(std::strtol(text.c_str(), nullptr, 10));
     }
-    // Codes that are codes, not the arguments of 38 and 48; the last reset.
+    // Codes that are codes, not the arguments of 38 and 48; the last reset. A
+    // reset is written "0" where the sequence stays whole, but kept as it came
+    // (empty, or "00") where it is split: each part is then no longer than the
+    // sequence that came, which the model read.
     size_t last_reset = texts.size();
+    std::vector<size_t> resets;
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i] == 38 || values[i] == 48) {
             if (i + 1 < values.size() && values[i + 1] == 5) {
@@ -102,7 +106,7 @@ void WireColours::finish_sgr(std::string& out) {
         }
         if (values[i] == 0) {
             last_reset = i;
-            texts[i] = "0";
+            resets.push_back(i);
         } else if (values[i] == 39) {
             texts[i] = "37";
         } else if (values[i] == 49) {
@@ -119,6 +123,10 @@ void WireColours::finish_sgr(std::string& out) {
     if (last_reset == texts.size()) {
         out += sequence(texts, 0, texts.size());
         return;
+    }
+    std::vector<std::string> written = texts;
+    for (const size_t i : resets) {
+        written[i] = "0";
     }
     // What the sequence sets itself after its last reset needs no default.
     bool sets_foreground = false;
@@ -140,9 +148,9 @@ void WireColours::finish_sgr(std::string& out) {
     }
     // Up to the reset, the defaults, then the rest: in one sequence where the
     // model reads it whole, else in three.
-    std::vector<std::string> explicit_codes(texts.begin(), texts.begin() + last_reset + 1);
+    std::vector<std::string> explicit_codes(written.begin(), written.begin() + last_reset + 1);
     explicit_codes.insert(explicit_codes.end(), defaults.begin(), defaults.end());
-    explicit_codes.insert(explicit_codes.end(), texts.begin() + last_reset + 1, texts.end());
+    explicit_codes.insert(explicit_codes.end(), written.begin() + last_reset + 1, written.end());
     const std::string whole = sequence(explicit_codes, 0, explicit_codes.size());
     if (whole.size() - 3 <= kMostParameterBytes && explicit_codes.size() <= kMostParameters) {
         out += whole;
