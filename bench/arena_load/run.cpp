@@ -474,11 +474,7 @@ void Run::leave_all() {
                 ++leaving;
             }
         }
-        bool all_ended = true;
-        for (const auto& caller : callers_) {
-            all_ended = all_ended && caller->phase() == Phase::ended;
-        }
-        if (all_ended) {
+        if (count(Phase::ended) == static_cast<int>(callers_.size())) {
             return;
         }
         step(5);
@@ -493,11 +489,7 @@ void Run::leave_all() {
     }
     const double grace = now() + kExitGraceSeconds;
     while (now() < grace) {
-        bool all_ended = true;
-        for (const auto& caller : callers_) {
-            all_ended = all_ended && caller->phase() == Phase::ended;
-        }
-        if (all_ended) {
+        if (count(Phase::ended) == static_cast<int>(callers_.size())) {
             return;
         }
         step(5);
