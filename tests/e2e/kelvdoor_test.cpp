@@ -280,7 +280,10 @@ class TelnetCaller {
         }
         return true;
     }
-    void send(const std::string& keys) { (void)!write(fd_, keys.data(), keys.size()); }
+    // Never a SIGPIPE: the keys may come after the program has gone.
+    void send(const std::string& keys) {
+        (void)!::send(fd_, keys.data(), keys.size(), MSG_NOSIGNAL);
+    }
     const std::string& text() const { return text_; }
 
   private:
@@ -375,11 +378,19 @@ TEST_F(KelvdoorTest, TelnetSocketHandedOverInDoor32) {
         EXPECT_EQ(session_start_reads(realm.lord_dir(), 1),
                   (SessionInfo{0, false, false, 0, 40, "Galahad", "Gordon Hale", "Gordon", "Hale",
                                '1', 38400, 38400, 38400, true, kGalahadStatus, 0, "Sir Galahad"}));
-        caller.send("Q");
     }
+    // Q is typed again when the menu dropped it (a menu drops keys typed before it
+    // asks), each time with 3 s to end; at the end of a failed start, 10 s in all.
     int status = -1;
-    for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) {
-        usleep(100000);
+    for (int attempt = 0, waits = 0; waits < 100 && status == -1; ++waits) {
+        if (at_menu && attempt < 3 && waits % 30 == 0) {
+            caller.send("Q");
+            ++attempt;
+        }
+        if (waitpid(child, &status, WNOHANG) == 0) {
+            status = -1;
+            usleep(100000);
+        }
     }
     if (status == -1) {
         kill(child, SIGKILL);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "menu_keys.h"
 #include "pty_session.h"
 #include "realm_fixture.h"
 
@@ -110,8 +111,7 @@ TEST_F(LordhostRunTest, ReportsTheFieldsTheVisitChanged) {
     ASSERT_TRUE(host->wait_for("the deposit.")) << host->screen_text();
     host->send("\r"); // the pause after the courier
     ASSERT_TRUE(host->wait_for("Q)uit back to L.O.R.D.")) << host->screen_text();
-    host->send("Q");
-    EXPECT_EQ(host->wait_exit(), 0);
+    EXPECT_EQ(quit(*host), 0); // typed again when the menu dropped it
     const std::string& report = host->output();
     EXPECT_NE(report.find("gold               2450 -> 1450"), std::string::npos) << report;
     EXPECT_NE(report.find("bank               18000 -> 18989"), std::string::npos) << report;
