@@ -31,6 +31,7 @@ constexpr OdControl kDefaults = {
     .config_function = nullptr,
     .before_exit = nullptr,
     .no_dropfile_function = nullptr,
+    .kernel_function = nullptr,
     .dropfile_type = 0,
     .disable_flags = 0,
     .multiple_personality = false,

@@ -253,6 +253,9 @@ void door_kernel_duties() {
     check_inactivity(now);
     check_reading(now);
     door_notice_tick(now);
+    if (od_control.kernel_function != nullptr) {
+        od_control.kernel_function();
+    }
 }
 
 void od_kernel() {

@@ -94,6 +94,9 @@ struct OdControl {
     void (*config_function)(char* keyword, char* value); // every configuration line
     void (*before_exit)();                               // runs exactly once on every way out
     void (*no_dropfile_function)(); // supplies the caller's data when no drop file is read
+    // The program's own periodic work, run by the kernel and while a child program
+    // runs, at least twice a second; it must be cheap and must not call the toolkit.
+    void (*kernel_function)();
     // Behaviour.
     int dropfile_type;
     unsigned disable_flags;

@@ -75,6 +75,10 @@ void wait_for_child(pid_t child) {
             kill(child, pending);
             passed_on = pending;
         }
+        // The session lives on while its child runs.
+        if (od_control.kernel_function != nullptr) {
+            od_control.kernel_function();
+        }
         pollfd end{ended, POLLIN, 0};
         poll(&end, ended >= 0 ? 1 : 0, kChildLookMs);
     }
