@@ -23,6 +23,7 @@
 #include "igm_sdk/hub/telegram.h"
 #include "igm_sdk/items/inventory.h"
 #include "igm_sdk/nodes/node_files.h"
+#include "igm_sdk/nodes/presence.h"
 #include "igm_sdk/nodes/targets.h"
 #include "igm_sdk/npcs/death.h"
 #include "igm_sdk/npcs/population.h"
@@ -521,6 +522,7 @@ int kelvora_main(int argc, char** argv) {
         std::exit(1);
     }
 
+    refuse_if_node_in_use();
     RemoveTempFiles();
     InitLord(1);
     InitNPC();

@@ -35,4 +35,8 @@ std::string node_file(const char* stem, int node_number) {
     return node_file(stem, std::to_string(node_number).c_str());
 }
 
+std::string node_file_in(const std::string& dir, const char* stem, int node_number) {
+    return dir + stem + "." + std::to_string(node_number);
+}
+
 } // namespace kelvora

@@ -18,5 +18,8 @@ std::string data_file(const char* name);                             // doorpath
 // "ZUL_IGMS", "INROOM", with this node's text or another node's number.
 std::string node_file(const char* stem, const char* node_text);
 std::string node_file(const char* stem, int node_number);
+// A node file in another data directory dir (ending in '/'), for a launcher that
+// looks at a realm before the program runs.
+std::string node_file_in(const std::string& dir, const char* stem, int node_number);
 
 } // namespace kelvora

@@ -1,8 +1,9 @@
 // Liveness through the shared directory: this node's presence held from its
 // creation, the verdict on another node's presence (held, left by a killed or an
 // older session, a sibling module's, not yet written), the clearing of a dead
-// node's files under the lock of its presence, and what the on-line list, the
-// targets and the senders make of a node that is gone.
+// node's files under the lock of its presence, the time that decides where locks
+// stay on one machine, who holds a node a new session would take, and what the
+// on-line list, the targets and the senders make of a node that is gone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,9 @@ class LivenessTest : public HubRealm {
         }
         RemoveTempFiles(); // lets go of this node's presence
         presence_set_clock(nullptr);
+        presence_set_mount_locks(nullptr);
+        presence_set_lock_probe(nullptr);
+        unsetenv("KELVORA_PRESENCE");
         HubRealm::TearDown();
     }
 
@@ -148,6 +154,11 @@ class LivenessTest : public HubRealm {
     }
     bool exists(const std::string& name) const {
         return std::filesystem::exists(path(name.c_str()));
+    }
+    timespec mtime_of(const std::string& name) const {
+        struct stat info = {};
+        EXPECT_EQ(stat(path(name.c_str()).c_str(), &info), 0) << name;
+        return info.st_mtim;
     }
     static std::string output() { return memory_link_take_output(); }
 
@@ -371,6 +382,170 @@ TEST_F(LivenessTest, GoneNodeIsNotListedTargetedOrSentTo) {
     EXPECT_FALSE(exists("ACTION.3"));
     EXPECT_FALSE(exists("CHAT.3"));
     EXPECT_EQ(count_of(output(), "could not be delivered"), 0u);
+}
+
+LockProbe probe_sees_no_lock(int) {
+    return LockProbe::free;
+}
+LockProbe probe_cannot_tell(int) {
+    return LockProbe::unknown;
+}
+
+// Node 3 runs on another machine: this session, node 1, sees no lock of it (or
+// can probe none), only the time node 3 keeps fresh, and node 3 sees the same of
+// node 1. Neither clears the other while both live; once node 3 is killed its
+// files go, after the clearing delay and not before.
+TEST_F(LivenessTest, WhereLocksStayOnOneMachineThePresencesTimeDecides) {
+    const struct {
+        const char* what;
+        MountLocks mount;
+        LockProbe (*probe)(int fd);
+    } cases[] = {
+        {"locks kept on each machine (NFS nolock)", {false, 60}, probe_sees_no_lock},
+        {"a short attribute cache", {false, 1}, probe_sees_no_lock},
+        {"locks that cannot be probed", {true, 60}, probe_cannot_tell},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        presence_set_mount_locks(&c.mount);
+        presence_set_lock_probe(c.probe);
+        presence_set_clock(fake_clock);
+        ASSERT_TRUE(write_presence_file());
+        EXPECT_EQ(od_control.kernel_function, &keep_presence_alive);
+        leave_dead_node_3();
+        auto session = std::make_unique<SessionProcess>(path("ZUL_IGMS.3"));
+        timespec node_3_time = mtime_of("ZUL_IGMS.3");
+        const auto delay = std::chrono::seconds(c.mount.attribute_cache) + kClearingMargin;
+
+        // Both live for a few clearing delays: node 3 sets its time on every
+        // refresh, this session's kernel refreshes its own.
+        Clock::time_point node_3_refreshed = fake_now;
+        const int seconds = static_cast<int>(3 * delay / std::chrono::seconds(1));
+        for (int second = 1; second <= seconds; ++second) {
+            fake_now += std::chrono::seconds(1);
+            od_kernel();
+            if (fake_now - node_3_refreshed >= kPresenceRefresh) {
+                node_3_time.tv_sec += 5;
+                const timespec times[2] = {node_3_time, node_3_time};
+                ASSERT_EQ(utimensat(AT_FDCWD, path("ZUL_IGMS.3").c_str(), times, 0), 0);
+                node_3_refreshed = fake_now;
+            }
+            ASSERT_EQ(presence_state(3), NodeState::live) << "second " << second;
+            std::snprintf(node, sizeof node, "3");
+            const NodeState node_1_from_node_3 = presence_state(1);
+            std::snprintf(node, sizeof node, "1");
+            ASSERT_EQ(node_1_from_node_3, NodeState::live) << "second " << second;
+        }
+        for (const char* name : kDeadNodeFiles) {
+            EXPECT_TRUE(exists(name)) << name;
+        }
+
+        // Killed: its time stands still from its last refresh.
+        session->kill();
+        while (fake_now + std::chrono::seconds(1) < node_3_refreshed + delay) {
+            fake_now += std::chrono::seconds(1);
+            od_kernel();
+            ASSERT_EQ(presence_state(3), NodeState::live);
+        }
+        EXPECT_TRUE(exists("ACTION.3"));
+        fake_now = node_3_refreshed + delay;
+        EXPECT_EQ(presence_state(3), NodeState::stale);
+        for (const char* name : kDeadNodeFiles) {
+            EXPECT_FALSE(exists(name)) << name;
+        }
+        EXPECT_TRUE(exists("ZUL_IGMS.1"));
+        RemoveTempFiles();
+    }
+}
+
+// A journey to a sibling module that writes no presence of its own leaves this
+// one in place, and it must not look dead meanwhile.
+TEST_F(LivenessTest, PresenceStaysFreshWhileAChildProgramRuns) {
+    ASSERT_TRUE(write_presence_file());
+    const timespec before = mtime_of("ZUL_IGMS.1");
+    fake_now += kPresenceRefresh;
+    ASSERT_TRUE(od_spawn("/bin/sleep 0.3"));
+    const timespec after = mtime_of("ZUL_IGMS.1");
+    EXPECT_TRUE(after.tv_sec > before.tv_sec ||
+                (after.tv_sec == before.tv_sec && after.tv_nsec > before.tv_nsec));
+}
+
+// Who holds node 1 for a new session on it: only a live session of this
+// program, and never the one that started this process through a sibling.
+TEST_F(LivenessTest, HolderOfTheNodeANewSessionWouldTake) {
+    const struct {
+        const char* what;
+        const char* record; // "ours", "sibling", "short", "none"
+        bool held;
+        bool named_in_environment;
+        std::optional<std::string> holder;
+    } cases[] = {
+        {"a live session", "ours", true, false, "Joanna"},
+        {"a dead session", "ours", false, false, std::nullopt},
+        {"nobody", "none", false, false, std::nullopt},
+        {"a sibling module that started this one", "sibling", false, false, std::nullopt},
+        {"a sibling that locks its own", "sibling", true, false, std::nullopt},
+        {"one not yet written", "short", true, false, std::nullopt},
+        {"the session that started this one through a sibling", "ours", true, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string record = c.record;
+        if (record == "ours") {
+            write_presence(1, "Joanna", 1);
+        } else if (record == "sibling") {
+            write_presence(1, "Joanna", 1, "Thessa's Hostelry");
+        } else if (record == "short") {
+            write_file("ZUL_IGMS.1", std::string(20, 'J'));
+        }
+        if (c.held) {
+            hold("ZUL_IGMS.1");
+        }
+        if (c.named_in_environment) {
+            struct stat info = {};
+            ASSERT_EQ(stat(path("ZUL_IGMS.1").c_str(), &info), 0);
+            setenv("KELVORA_PRESENCE",
+                   (std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)).c_str(), 1);
+        }
+        EXPECT_EQ(node_holder(doorpath, 1, kProgramName), c.holder);
+        unsetenv("KELVORA_PRESENCE");
+        for (const int fd : held_) {
+            close(fd);
+        }
+        held_.clear();
+        std::remove(path("ZUL_IGMS.1").c_str());
+    }
+    ASSERT_TRUE(write_presence_file());
+    EXPECT_EQ(node_holder(doorpath, 1, kProgramName), std::nullopt) << "this process's own";
+    EXPECT_EQ(node_in_use_line(7, "Bad\x1b[2J\x9bname\x82"),
+              "Node 7 is in use by Bad?[2J?name\x82.");
+}
+
+// The second session says who is there, on its screen and in the log, and ends
+// before it touches anything; on a free node it goes on.
+TEST_F(LivenessTest, SecondSessionOnALiveNodeIsRefused) {
+    write_presence(1, "Joanna", 1);
+    hold("ZUL_IGMS.1");
+    const std::string log = path("KELV001.LOG");
+    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s", log.c_str());
+    std::snprintf(od_control.config_file, sizeof od_control.config_file, "%s",
+                  path("KELVORA.CFG").c_str());
+    write_file("KELVORA.CFG", "Nodes 4\n");
+    const std::string before = file_bytes("ZUL_IGMS.1");
+    EXPECT_EXIT(refuse_if_node_in_use(), ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(file_bytes("KELV001.LOG").find("Node 1 is in use by Joanna."), std::string::npos)
+        << file_bytes("KELV001.LOG");
+    EXPECT_EQ(file_bytes("ZUL_IGMS.1"), before);
+    for (const int fd : held_) {
+        close(fd);
+    }
+    held_.clear();
+    refuse_if_node_in_use(); // a dead session's node: returns
+    write_file("KELVORA.CFG", "DisableLogging\n");
+    std::remove(log.c_str());
+    hold("ZUL_IGMS.1");
+    EXPECT_EXIT(refuse_if_node_in_use(), ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(exists("KELV001.LOG")) << "the sysop turned the log off";
 }
 
 } // namespace
