@@ -1,9 +1,11 @@
 // A Linux board running kelvdoor for its callers: a DOOR32.SYS of the local
 // console and of a telnet socket handed over by descriptor, a caller found by the
-// real name and one by the alias, a lower-case drop file in a node's directory,
-// DOOR.SYS, a short drop file, a caller who never played LORD and a drop file that
-// cannot be read. What the launcher wrote into INFO.<node> is read back, while the
-// visit runs, by the module's own session-start reader.
+// real name and, on a LORD that records aliases, by the alias, a lower-case drop
+// file in a node's directory or named in upper case, DOOR.SYS, a short drop file,
+// the callers it refuses (no warrior, another's name as alias, a node line that
+// is no node) and a drop file that cannot be read. What the launcher wrote into
+// INFO.<node> is read back, while the visit runs, by the module's own
+// session-start reader.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -129,13 +131,13 @@ class KelvdoorTest : public ::testing::Test {
         return path;
     }
 
-    // The board starts the door for a caller on a terminal.
-    std::unique_ptr<PtySession> launch(const std::string& drop, const char* node_option = nullptr) {
+    // The board starts the door for a caller on a terminal, with options before
+    // the drop file.
+    std::unique_ptr<PtySession> launch(const std::string& drop,
+                                       const std::vector<std::string>& before = {}) {
         PtyOptions options;
         options.argv = {kelvdoor()};
-        if (node_option != nullptr) {
-            options.argv.insert(options.argv.end(), {"--node", node_option});
-        }
+        options.argv.insert(options.argv.end(), before.begin(), before.end());
         options.argv.insert(options.argv.end(), {drop, realm.lord_dir()});
         options.env = {"KELVORA_SEED=1", "TERM=ansi"};
         options.cwd = realm.root();
@@ -153,8 +155,8 @@ struct VisitCase {
     const char* name;
     const char* drop_file; // written under the realm's root
     std::string text;
-    const char* given;       // what the board passes: the file or its directory
-    const char* node_option; // --node's value, or nullptr
+    const char* given;                // what the board passes: the file or its directory
+    std::vector<std::string> options; // --node N, --alias
     int node;
     SessionInfo expected;
 };
@@ -170,7 +172,7 @@ TEST_P(KelvdoorVisitTest, StartsTheVisitWithTheCallersWarrior) {
     // Node 1's last visit was Sir Galahad's, who carries a fairy.
     ASSERT_TRUE(realm.set_info_line(1, 4, "FAIRY YES"));
     write_drop(test.drop_file, test.text);
-    std::unique_ptr<PtySession> visit = launch(realm.root() + test.given, test.node_option);
+    std::unique_ptr<PtySession> visit = launch(realm.root() + test.given, test.options);
     ASSERT_TRUE(visit->wait_for(kMenuLastLine, 10s)) << visit->screen_text();
     EXPECT_EQ(session_start_reads(realm.lord_dir(), test.node), test.expected);
     EXPECT_EQ(quit(*visit), 0);
@@ -184,19 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The same warrior as the node's last visit: the fairy and the status
         // line are his and stay.
         VisitCase{
-            "Door32LocalByRealName", "node1/DOOR32.SYS",
+            "Door32LocalByRealName",
+            "node1/DOOR32.SYS",
             "0\r\n0\r\n0\r\nTest BBS 1.0\r\n12\r\ngordon hale\r\nGordy\r\n90\r\n33\r\n1\r\n1\r\n",
-            "node1/DOOR32.SYS", nullptr, 1,
+            "node1/DOOR32.SYS",
+            {},
+            1,
             SessionInfo{0, true, false, 1, 33, "Gordy", "gordon hale", "gordon", "hale", '0', 0, 0,
                         0, true, kGalahadStatus, 0, "Sir Galahad"}},
-        VisitCase{"LowerCaseDoor32InTheNodesDirectoryByAlias", "node2/door32.sys",
-                  "0\n0\n0\nTest BBS\n7\nSomeone Else\nrachel MOORE\n20\n15\n3\n2\n", "node2",
-                  nullptr, 2,
+        // A LORD that records aliases: the real name is whoever the board knows.
+        VisitCase{"LowerCaseDoor32InTheNodesDirectoryByAlias",
+                  "node2/door32.sys",
+                  "0\n0\n0\nTest BBS\n7\nSomeone Else\nrachel MOORE\n20\n15\n3\n2\n",
+                  "node2",
+                  {"--alias"},
+                  2,
                   SessionInfo{1, true, true, 0, 15, "rachel MOORE", "Someone Else", "Someone",
                               "Else", '0', 0, 0, 0, true, "Lady Rowena - Level 5 - L.O.R.D. node 2",
                               0, "Lady Rowena"}},
         // Another warrior than node 1's last: nothing of his is kept.
-        VisitCase{"DoorSys", "node1/DOOR.SYS",
+        VisitCase{"DoorSys",
+                  "node1/DOOR.SYS",
                   door_sys({{1, "COM1:"},
                             {2, "19200"},
                             {4, "1"},
@@ -205,38 +215,101 @@ INSTANTIATE_TEST_SUITE_P(
                             {19, "25"},
                             {20, "GR"},
                             {36, "Bran"}}),
-                  "node1", nullptr, 1,
+                  "node1",
+                  {},
+                  1,
                   SessionInfo{2, true, false, 0, 25, "Bran", "Brian Nolan", "Brian", "Nolan", '1',
                               19200, 38400, 38400, true, "", 0, "Brannoc"}},
         // A board that runs its doors on a terminal but writes its own socket.
-        VisitCase{"Door32SocketNotHandedOver", "node1/DOOR32.SYS",
-                  "2\n250\n0\nBBS\n1\nGordon Hale\nGalahad\n10\n20\n1\n1\n", "node1/DOOR32.SYS",
-                  nullptr, 1,
+        VisitCase{"Door32SocketNotHandedOver",
+                  "node1/DOOR32.SYS",
+                  "2\n250\n0\nBBS\n1\nGordon Hale\nGalahad\n10\n20\n1\n1\n",
+                  "node1/DOOR32.SYS",
+                  {},
+                  1,
                   SessionInfo{0, true, false, 1, 20, "Galahad", "Gordon Hale", "Gordon", "Hale",
                               '1', 38400, 38400, 38400, true, kGalahadStatus, 0, "Sir Galahad"}},
-        VisitCase{"ShortDoor32", "drop/DOOR32.SYS", "0\n0\n0\nBBS\n1\nMary Ellis\nMirelle\n",
-                  "drop/DOOR32.SYS", nullptr, 1,
+        // The board's command line names it in another case than it was written.
+        VisitCase{"ShortDoor32NamedInUpperCase",
+                  "drop/door32.sys",
+                  "0\n0\n0\nBBS\n1\nMary Ellis\nMirelle\n",
+                  "drop/DOOR32.SYS",
+                  {},
+                  1,
                   SessionInfo{3, true, false, 0, 60, "Mirelle", "Mary Ellis", "Mary", "Ellis", '0',
                               0, 0, 0, true, "", 0, "Mirelle the Fair"}},
         // The board's own node number wins over the drop file's.
-        VisitCase{"NodeOption", "drop/DOOR32.SYS",
-                  "0\n0\n0\nBBS\n1\nRachel Moore\nRowena\n5\n50\n1\n1\n", "drop", "2", 2,
+        VisitCase{"NodeOption",
+                  "drop/DOOR32.SYS",
+                  "0\n0\n0\nBBS\n1\nRachel Moore\nRowena\n5\n50\n1\nlocal\n",
+                  "drop",
+                  {"--node", "2"},
+                  2,
                   SessionInfo{1, true, false, 0, 50, "Rowena", "Rachel Moore", "Rachel", "Moore",
                               '0', 0, 0, 0, true, "Lady Rowena - Level 5 - L.O.R.D. node 2", 0,
                               "Lady Rowena"}}),
     [](const ::testing::TestParamInfo<VisitCase>& param) { return param.param.name; });
 
-TEST_F(KelvdoorTest, CallerWithoutAWarriorIsSentToLordAndNothingIsWritten) {
-    const std::string drop =
-        write_drop("node1/DOOR32.SYS", "0\n0\n0\nBBS\n1\nNew Caller\nNewbie\n60\n60\n1\n1\n");
+// Callers the launcher cannot place end with status 1, so the board's log tells
+// a refusal from a visit, and leave LORD's directory as it was; one without a
+// warrior is told so in one line, and that is all the caller sees.
+TEST_F(KelvdoorTest, CallersItCannotPlaceAreRefusedAndNothingIsWritten) {
+    const std::string no_warrior_line = std::string("\r\n") + kNoWarrior + "\r\n";
+    const std::string start = "0\n0\n0\nBBS\n1\n";
+    const struct {
+        const char* what;
+        std::string drop; // DOOR32.SYS
+        std::vector<std::string> options;
+        std::string caller_told; // standard output, whole
+        const char* sysop_told;  // in standard error, or "" for nothing there
+    } cases[] = {
+        {"no warrior", start + "New Caller\nNewbie\n60\n60\n1\n1\n", {}, no_warrior_line, ""},
+        {"another caller's name as alias, LORD keeping real names",
+         start + "Mallory Nobody\nGordon Hale\n60\n60\n1\n1\n",
+         {},
+         no_warrior_line,
+         ""},
+        {"another caller's name as real name, LORD keeping aliases",
+         start + "Gordon Hale\nMallory\n60\n60\n1\n1\n",
+         {"--alias"},
+         no_warrior_line,
+         ""},
+        {"a node line that is no number",
+         start + "Gordon Hale\nGalahad\n60\n60\n1\nabc\n",
+         {},
+         "",
+         "the drop file's node line (line 11) reads \"abc\", not a node from 1 to 9999"},
+        {"node 0",
+         start + "Gordon Hale\nGalahad\n60\n60\n1\n0\n",
+         {},
+         "",
+         "reads \"0\", not a node"},
+        {"a drop file that names nobody",
+         start + "\n\n60\n60\n1\n1\n",
+         {},
+         "",
+         "it names no caller"},
+    };
     const std::vector<std::string> before = realm.listing(realm.lord_dir());
     const std::optional<std::string> info_before = read_file(realm.lord_file("INFO.1"));
-    std::unique_ptr<PtySession> visit = launch(drop);
-    EXPECT_TRUE(visit->wait_for(kNoWarrior)) << visit->screen_text();
-    EXPECT_EQ(visit->wait_exit(), 0);
-    EXPECT_EQ(realm.listing(realm.lord_dir()), before);
-    EXPECT_EQ(read_file(realm.lord_file("INFO.1")), info_before);
-    EXPECT_FALSE(path_exists(realm.door_file("ZUL_IGMS.1"))) << "the module never ran";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string drop = write_drop("node1/DOOR32.SYS", c.drop);
+        std::vector<std::string> argv = {kelvdoor()};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.insert(argv.end(), {drop, realm.lord_dir()});
+        const ProcessResult result = run_process(argv, realm.root());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, c.caller_told);
+        if (*c.sysop_told == '\0') {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_NE(result.err.find(c.sysop_told), std::string::npos) << result.err;
+        }
+        EXPECT_EQ(realm.listing(realm.lord_dir()), before);
+        EXPECT_EQ(read_file(realm.lord_file("INFO.1")), info_before);
+        EXPECT_FALSE(path_exists(realm.door_file("ZUL_IGMS.1"))) << "the module never ran";
+    }
 }
 
 TEST_F(KelvdoorTest, DropFileThatCannotBeRead) {

@@ -4,7 +4,6 @@
 // LF, blanks around values, RIP written into the graphics line), all taken here.
 #include "drop_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/paths.h"
 #include "whole_file.h"
 
 namespace kelvora::kelvdoor {
@@ -171,10 +171,8 @@ void set_minutes(const std::string& text, DropFile& drop) {
 }
 
 void set_node(const std::string& text, DropFile& drop) {
-    const std::optional<int> node = small_number_of(text);
-    if (node) {
-        drop.node = *node;
-    }
+    drop.node_line = text;
+    drop.node = node_number_of(text);
 }
 
 struct LineRule {
@@ -205,31 +203,45 @@ std::string base_name(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> find_drop_file(const std::string& path, std::string* error) {
-    struct stat info = {};
-    if (stat(path.c_str(), &info) != 0) {
-        *error = std::strerror(errno);
+int node_line_number(DropKind kind) {
+    return kind == DropKind::door32 ? 11 : 4;
+}
+
+std::optional<int> node_number_of(const std::string& text) {
+    if (text.empty() || text.size() > 8) {
         return std::nullopt;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        return path;
-    }
-    const std::string dir = path.back() == '/' ? path : path + "/";
-    for (const char* name : {"DOOR32.SYS", "DOOR.SYS"}) {
-        DIR* entries = opendir(dir.c_str());
-        if (entries == nullptr) {
-            *error = std::strerror(errno);
+    int number = 0;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9') {
             return std::nullopt;
         }
-        std::optional<std::string> found;
-        while (const struct dirent* entry = readdir(entries)) {
-            if (strcasecmp(entry->d_name, name) == 0) {
-                found = dir + entry->d_name;
-                break;
-            }
+        number = number * 10 + (ch - '0');
+    }
+    return number >= 1 && number <= 9999 ? std::optional<int>(number) : std::nullopt;
+}
+
+std::optional<std::string> find_drop_file(const std::string& path, std::string* error) {
+    struct stat info = {};
+    std::string named = path;
+    if (stat(named.c_str(), &info) != 0) {
+        const int missing = errno;
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        named = base.empty() ? path : find_host_file(dir, base);
+        if (named == path || stat(named.c_str(), &info) != 0) {
+            *error = std::strerror(missing);
+            return std::nullopt;
         }
-        closedir(entries);
-        if (found) {
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return named;
+    }
+    const std::string dir = with_trailing_separator(named);
+    for (const char* name : {"DOOR32.SYS", "DOOR.SYS"}) {
+        const std::string found = find_host_file(dir, name);
+        if (stat(found.c_str(), &info) == 0) {
             return found;
         }
     }

@@ -30,10 +30,22 @@ struct DropFile {
     std::string alias;
     std::optional<int> minutes;
     std::optional<Graphics> graphics;
+    // The node line as the file gives it, when it has one, and its number when
+    // that is a node from 1 to 9999; a line that is not one leaves node unset.
+    std::optional<std::string> node_line;
     std::optional<int> node;
 };
 
-// The drop file path names: path itself when it is a file; in a directory,
+// The line of kind that gives the node (11 of DOOR32.SYS, 4 of DOOR.SYS).
+int node_line_number(DropKind kind);
+
+// The node text is a node from 1 to 9999 in decimal (leading zeros allowed):
+// its number, else nullopt.
+std::optional<int> node_number_of(const std::string& text);
+
+// The drop file path names: path itself when it is a file, or the file its
+// directory holds under the same name in another letter case (boards write
+// door32.sys or DOOR32.SYS whatever the sysop typed); in a directory,
 // DOOR32.SYS, else DOOR.SYS, whatever the letter case of their names. nullopt
 // with error set when there is none.
 std::optional<std::string> find_drop_file(const std::string& path, std::string* error);

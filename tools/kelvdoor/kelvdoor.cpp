@@ -1,6 +1,7 @@
 // kelvdoor, the door launcher for Linux boards: reads the board's drop file,
-// finds the caller's LORD warrior, writes INFO.<node> the way LORD would, and
-// becomes `kelvora <node> <lord-dir>/` on the caller's connection.
+// finds the caller's LORD warrior, and unless a live visit holds the node,
+// writes INFO.<node> the way LORD would and becomes `kelvora <node> <lord-dir>/`
+// on the caller's connection. Every refusal ends with status 1.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +15,21 @@
 #include <vector>
 
 #include "drop_file.h"
+#include "igm_sdk/common/globals.h"
+#include "igm_sdk/nodes/presence.h"
 #include "info_file.h"
 #include "platform/paths.h"
+#include "realm_dir.h"
 #include "warrior_lookup.h"
 
 using namespace kelvora::kelvdoor;
+using kelvora::kProgramName;
+using kelvora::node_holder;
+using kelvora::node_in_use_line;
 
 namespace {
 
-constexpr const char* kUsage = "usage: kelvdoor [--node N] <drop-file> <lord-dir>\n";
+constexpr const char* kUsage = "usage: kelvdoor [--node N] [--alias] <drop-file> <lord-dir>\n";
 constexpr const char* kNoWarrior =
     "\r\nYou have no warrior in L.O.R.D. yet: play L.O.R.D. first, then come back here.\r\n";
 
@@ -30,6 +37,7 @@ struct Options {
     std::string drop_path;
     std::string lord_dir;
     std::optional<int> node;
+    NameMode names = NameMode::real_name;
 };
 
 bool parse_options(int argc, char** argv, Options* options) {
@@ -43,6 +51,8 @@ bool parse_options(int argc, char** argv, Options* options) {
                 return false;
             }
             options->node = static_cast<int>(node < INT_MIN || node > INT_MAX ? 0 : node);
+        } else if (word == "--alias") {
+            options->names = NameMode::alias;
         } else if (word.rfind("--", 0) == 0) {
             return false;
         } else {
@@ -123,6 +133,12 @@ int main(int argc, char** argv) {
         return fail("kelvdoor: cannot read the drop file %s: %s\n",
                     drop_path.value_or(options.drop_path), error);
     }
+    if (!options.node && drop.node_line && !drop.node) {
+        // Taken as node 1 it would hand the caller another line's files.
+        return fail("kelvdoor: the drop file's node line (line %s) reads \"%s\", not a node "
+                    "from 1 to 9999; give the node with --node\n",
+                    std::to_string(node_line_number(drop.kind)), *drop.node_line);
+    }
     const int node_number = options.node ? *options.node : drop.node.value_or(1);
     const std::string node = std::to_string(node_number);
     if (!is_valid_node_text(node.c_str())) {
@@ -135,12 +151,13 @@ int main(int argc, char** argv) {
     }
 
     FoundWarrior warrior;
-    switch (find_warrior(options.lord_dir, drop.real_name, drop.alias, &warrior)) {
+    switch (find_warrior(options.lord_dir, drop.real_name, drop.alias, options.names, &warrior)) {
     case LookupResult::no_player_file:
         return fail("kelvdoor: cannot read PLAYER.DAT in %s%s\n", options.lord_dir);
     case LookupResult::not_found:
+        // A refusal, not a visit: the board's log tells them apart by the status.
         tell_caller(drop, kNoWarrior);
-        return 0;
+        return 1;
     case LookupResult::found:
         break;
     }
@@ -148,6 +165,14 @@ int main(int argc, char** argv) {
     const std::string kelvora = find_kelvora(argv[0]);
     if (kelvora.empty()) {
         return fail("kelvdoor: kelvora is not beside %s%s\n", program_directory(argv[0]));
+    }
+    // A node is one caller's: INFO.<node> of a visit still live is not written over.
+    const std::optional<std::string> holder =
+        node_holder(realm_dir(program_directory(kelvora.c_str())), node_number, kProgramName);
+    if (holder) {
+        const std::string line = node_in_use_line(node_number, *holder);
+        tell_caller(drop, ("\r\n" + line + "\r\n").c_str());
+        return fail("kelvdoor: %s INFO.%s is left as it is.\n", line, node);
     }
     const std::string path = info_path(options.lord_dir, node);
     if (!write_info_file(path, info_lines(drop, warrior.account, read_info_file(path)))) {

@@ -1,9 +1,7 @@
 // The warrior search: PLAYER.DAT read whole, each record decoded by the kit's
-// codec, and the comparisons tried in the order of a table, each over every
-// record, so a real-name match anywhere wins over an alias match before it. Only
-// the user name LORD recorded identifies a caller: a warrior's name is chosen in
-// the game, and matching an alias against it would hand one caller another's
-// warrior.
+// codec, and one comparison with the user name LORD recorded. Only that name
+// identifies a caller: a warrior's name is chosen in the game, and a second try
+// with the drop file's other name would hand one caller another's warrior.
 #include "warrior_lookup.h"
 
 #include <strings.h>
@@ -39,25 +37,11 @@ bool same_name(const char* stored, const std::string& wanted) {
     return !ours.empty() && strcasecmp(comparable(stored).c_str(), ours.c_str()) == 0;
 }
 
-const char* real_name_of(const PlayerRecord& rec) {
-    return rec.real_name;
-}
-
-struct Pass {
-    const char* how;
-    const char* (*stored)(const PlayerRecord& rec);
-    bool by_real_name; // compares with the drop file's real name, else its alias
-};
-
-const Pass kPasses[] = {
-    {"real name", real_name_of, true},
-    {"alias as user name", real_name_of, false},
-};
-
 } // namespace
 
 LookupResult find_warrior(const std::string& lord_dir, const std::string& real_name,
-                          const std::string& alias, FoundWarrior* found) {
+                          const std::string& alias, NameMode mode, FoundWarrior* found) {
+    const std::string& user_name = mode == NameMode::alias ? alias : real_name;
     // INFO.<node> holds the account in 16 bits: records past that cannot be played.
     constexpr size_t kMostRecords = size_t{INT16_MAX} + 1;
     std::string bytes;
@@ -67,22 +51,18 @@ LookupResult find_warrior(const std::string& lord_dir, const std::string& real_n
                          &bytes, &whole, &error)) {
         return LookupResult::no_player_file;
     }
+    if (comparable(user_name.c_str()).empty()) {
+        return LookupResult::not_found;
+    }
     const size_t records = bytes.size() / kHostRecordSize;
-    for (const Pass& pass : kPasses) {
-        const std::string& wanted = pass.by_real_name ? real_name : alias;
-        if (comparable(wanted.c_str()).empty()) {
-            continue;
-        }
-        for (size_t account = 0; account < records; ++account) {
-            PlayerRecord rec = {};
-            decode_host_record(
-                reinterpret_cast<const uint8_t*>(bytes.data() + account * kHostRecordSize), rec);
-            if (same_name(pass.stored(rec), wanted)) {
-                found->account = static_cast<int>(account);
-                found->rec = rec;
-                found->how = pass.how;
-                return LookupResult::found;
-            }
+    for (size_t account = 0; account < records; ++account) {
+        PlayerRecord rec = {};
+        decode_host_record(
+            reinterpret_cast<const uint8_t*>(bytes.data() + account * kHostRecordSize), rec);
+        if (same_name(rec.real_name, user_name)) {
+            found->account = static_cast<int>(account);
+            found->rec = rec;
+            return LookupResult::found;
         }
     }
     return LookupResult::not_found;

@@ -108,6 +108,43 @@ TEST(DropFileTest, ReadsTheLinesOfEachKind) {
     }
 }
 
+// The node line is a node or nothing: a line that is not one is kept as it
+// reads, for the launcher to refuse, never read as a number it starts with.
+TEST(DropFileTest, NodeLineIsANodeFrom1To9999OrNone) {
+    const struct {
+        const char* line;
+        const char* kept; // trimmed
+        std::optional<int> node;
+    } cases[] = {
+        {"3", "3", 3},
+        {" 12 ", "12", 12},
+        {"9999", "9999", 9999},
+        {"007", "007", 7},
+        {"0", "0", std::nullopt},
+        {"10000", "10000", std::nullopt},
+        {"-1", "-1", std::nullopt},
+        {"1abc", "1abc", std::nullopt},
+        {"abc", "abc", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.line + "\"");
+        for (const DropKind kind : {DropKind::door32, DropKind::door_sys}) {
+            std::map<int, std::string> lines = {{1, "COM0:"}, {6, "A B"}, {10, "A B"}};
+            lines[node_line_number(kind)] = c.line;
+            DropFile drop;
+            std::string error;
+            ASSERT_TRUE(parse_drop_file(door_sys(lines, 40), kind, &drop, &error)) << error;
+            EXPECT_EQ(drop.node, c.node);
+            EXPECT_EQ(drop.node_line, c.kept);
+        }
+    }
+    DropFile drop;
+    std::string error;
+    ASSERT_TRUE(parse_drop_file("0\n0\n0\nB\n1\nA B\nC\n", DropKind::door32, &drop, &error));
+    EXPECT_FALSE(drop.node_line) << "a short file gives no node line";
+}
+
 TEST(DropFileTest, FilesThatNameNoCaller) {
     const struct {
         const char* what;
@@ -153,6 +190,8 @@ TEST_F(DropFileDirTest, FoundInTheNodesDirectoryWhateverTheCase) {
     without_slash.pop_back();
     EXPECT_EQ(find(without_slash), dir_ / "Door32.Sys");
     EXPECT_EQ(find(dir_ / "door.sys"), dir_ / "door.sys") << "a file is taken as it is named";
+    EXPECT_EQ(find(dir_ / "DOOR.SYS"), dir_ / "door.sys") << "a file named in another case";
+    EXPECT_EQ(find(dir_ / "DOOR32.SYS"), dir_ / "Door32.Sys");
 }
 
 TEST_F(DropFileDirTest, KindFromTheNameElseFromTheFirstLine) {

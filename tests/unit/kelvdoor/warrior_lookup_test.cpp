@@ -1,6 +1,7 @@
-// Which LORD warrior the launcher takes for a caller: the real name first, then
-// the alias as LORD's user name, never the warrior's name; case, colour codes
-// and blanks around names do not matter.
+// Which LORD warrior the launcher takes for a caller: the one whose recorded
+// user name is the caller's real name, or the alias on a LORD that records
+// aliases, never by the other name or the warrior's name; case, colour codes and
+// blanks around names do not matter.
 #include "kelvdoor/warrior_lookup.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,9 @@ void write_players(const std::string& path, const std::vector<Warrior>& warriors
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TEST(WarriorLookupTest, RealNameThenAlias) {
+// Mallory calls with Gordon Hale's name as alias: on a board whose LORD keeps
+// real names he must not get Gordon's warrior, nor Rachel hers by her alias.
+TEST(WarriorLookupTest, OnlyTheNameLordKeepsForTheBoard) {
     TempDir dir;
     write_players(dir / "PLAYER.DAT", {
                                           {"`2Sir `0Galahad", "Gordon Hale"},
@@ -47,49 +50,52 @@ TEST(WarriorLookupTest, RealNameThenAlias) {
     const struct {
         const char* real_name;
         const char* alias;
+        NameMode mode;
         int account; // -1: not found
-        const char* how;
     } cases[] = {
-        {"Gordon Hale", "Whoever", 0, "real name"},
-        {"  RACHEL moore ", "", 1, "real name"},
-        {"Nobody", "rachel moore", 1, "alias as user name"},
+        {"Gordon Hale", "Whoever", NameMode::real_name, 0},
+        {"  RACHEL moore ", "", NameMode::real_name, 1},
+        {"Mallory Nobody", "Gordon Hale", NameMode::real_name, -1},
+        {"Rachel Moore", "Sir Galahad", NameMode::real_name, 1},
+        {"Gordon Hale", "Mallory", NameMode::alias, -1},
+        {"Mallory Nobody", "gordon HALE", NameMode::alias, 0},
+        {"Gordon Hale", "", NameMode::alias, -1},
         // A warrior's name proves nobody's identity.
-        {"Nobody", "lady rowena", -1, ""},
+        {"lady rowena", "lady rowena", NameMode::real_name, -1},
+        {"lady rowena", "lady rowena", NameMode::alias, -1},
         // The warrior's colour codes are no part of the name.
-        {"", "Sir Galahad", 2, "alias as user name"},
-        {"", "sir  galahad", -1, ""},
-        {"Nobody", "Nobody", -1, ""},
-        {"", "", -1, ""},
-        {"`2", "``", -1, ""},
+        {"Sir Galahad", "", NameMode::real_name, 2},
+        {"sir  galahad", "", NameMode::real_name, -1},
+        {"", "", NameMode::real_name, -1},
+        {"`2", "``", NameMode::alias, -1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.real_name) + " / " + c.alias +
+                     (c.mode == NameMode::alias ? " by alias" : " by real name"));
         FoundWarrior found;
-        const LookupResult result = find_warrior(dir.path(), c.real_name, c.alias, &found);
+        const LookupResult result = find_warrior(dir.path(), c.real_name, c.alias, c.mode, &found);
         if (c.account < 0) {
-            EXPECT_EQ(result, LookupResult::not_found) << c.real_name << " / " << c.alias;
+            EXPECT_EQ(result, LookupResult::not_found);
             continue;
         }
-        ASSERT_EQ(result, LookupResult::found) << c.real_name << " / " << c.alias;
-        EXPECT_EQ(found.account, c.account) << c.real_name << " / " << c.alias;
-        EXPECT_STREQ(found.how, c.how) << c.real_name << " / " << c.alias;
+        ASSERT_EQ(result, LookupResult::found);
+        EXPECT_EQ(found.account, c.account);
     }
-    FoundWarrior found;
-    ASSERT_EQ(find_warrior(dir.path(), "", "sir galahad", &found), LookupResult::found);
-    EXPECT_EQ(found.account, 2) << "a user name outranks a warrior name";
-    ASSERT_EQ(find_warrior(dir.path(), "Rachel Moore", "Sir Galahad", &found), LookupResult::found);
-    EXPECT_EQ(found.account, 1) << "the real name outranks the alias";
 }
 
 TEST(WarriorLookupTest, PlayerFileFoundWhateverItsCaseOrMissing) {
     TempDir dir;
     FoundWarrior found;
-    EXPECT_EQ(find_warrior(dir.path(), "A B", "C", &found), LookupResult::no_player_file);
+    EXPECT_EQ(find_warrior(dir.path(), "A B", "C", NameMode::real_name, &found),
+              LookupResult::no_player_file);
     // A torn last record is no warrior.
     write_players(dir / "player.dat", {{"One", "A B"}, {"Two", "C D"}});
     std::filesystem::resize_file(dir / "player.dat", kHostRecordSize + 100);
-    ASSERT_EQ(find_warrior(dir.path(), "A B", "", &found), LookupResult::found);
+    ASSERT_EQ(find_warrior(dir.path(), "A B", "", NameMode::real_name, &found),
+              LookupResult::found);
     EXPECT_EQ(found.account, 0);
-    EXPECT_EQ(find_warrior(dir.path(), "C D", "", &found), LookupResult::not_found);
+    EXPECT_EQ(find_warrior(dir.path(), "C D", "", NameMode::real_name, &found),
+              LookupResult::not_found);
 }
 
 // A FIFO or a device in PLAYER.DAT's place is no player file: the search neither
@@ -101,7 +107,8 @@ TEST(WarriorLookupTest, PlayerFileThatIsNoFile) {
     std::filesystem::create_symlink("/dev/zero", device_dir / "PLAYER.DAT");
     for (const TempDir* dir : {&fifo_dir, &device_dir}) {
         FoundWarrior found;
-        EXPECT_EQ(find_warrior(dir->path(), "A B", "C", &found), LookupResult::no_player_file);
+        EXPECT_EQ(find_warrior(dir->path(), "A B", "C", NameMode::real_name, &found),
+                  LookupResult::no_player_file);
     }
 }
 
