@@ -6,6 +6,7 @@
 
 #include "door/door_internal.h"
 #include "door/od.h"
+#include "door/sequence_bytes.h"
 
 namespace {
 
@@ -174,8 +175,9 @@ int od_edit_str(char* buffer, const char* format, int row, int column, int norma
             entry->act(field);
             continue;
         }
-        if (key < 0x20 || key == 0x7F || key > 0xFF) {
-            continue;
+        if (key < 0x20 || key == 0x7F || key > 0xFF ||
+            opens_terminal_sequence(static_cast<unsigned char>(key))) {
+            continue; // controls, and the bytes that open a sequence on an 8-bit terminal
         }
         if (first_key) {
             // Typing over a suggested text replaces it.

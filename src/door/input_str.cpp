@@ -4,6 +4,7 @@
 
 #include "door/door_internal.h"
 #include "door/od.h"
+#include "door/sequence_bytes.h"
 
 void od_input_str(char* buffer, int max_length, unsigned char min_char, unsigned char max_char) {
     if (buffer == nullptr) {
@@ -22,7 +23,10 @@ void od_input_str(char* buffer, int max_length, unsigned char min_char, unsigned
             }
             continue;
         }
-        if (key >= min_char && key <= max_char && length < max_length) {
+        // Whatever the range, a byte that would open a sequence on another
+        // caller's terminal is no character.
+        if (key >= min_char && key <= max_char && length < max_length &&
+            !opens_terminal_sequence(static_cast<unsigned char>(key))) {
             buffer[length++] = static_cast<char>(key);
             od_putch(key);
         }

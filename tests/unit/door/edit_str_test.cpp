@@ -87,6 +87,12 @@ const EditCase kEdits[] = {
     {"full field takes no more", "", 3, 0, "abcd\r", EDIT_RETURN_ACCEPT, "abc"},
     {"text longer than the field is cut", "abcdef", 4, kEdit, "\r", EDIT_RETURN_ACCEPT, "abcd"},
     {"control keys ignored", "", 10, 0, "a\x05\tb\r", EDIT_RETURN_ACCEPT, "ab"},
+    {"bytes that open a terminal sequence ignored", "", 10, 0,
+     "\x82\x9b"
+     "2J\x90\x98\x9d\x9e\x9f\x85\r",
+     EDIT_RETURN_ACCEPT,
+     "\x82"
+     "2J\x85"},
     {"Esc restores the text", "abc", 10, kEdit | kCancel, "xy\x1b", EDIT_RETURN_CANCEL, "abc"},
     {"Esc after editing keys", "abc", 10, kEdit | kCancel, "\b\b\x1b", EDIT_RETURN_CANCEL, "abc"},
     {"Esc ignored without the cancel flag", "ab", 10, kEdit, "\x1bq\r", EDIT_RETURN_ACCEPT, "abq"},

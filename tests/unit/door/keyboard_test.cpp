@@ -107,6 +107,15 @@ const InputCase kInputs[] = {
     {"backspace frees room", "abc\bd\r", 3, 32, 127, "abd", "abc\b \bd\n\r"},
     {"empty answer", "\r", 20, 32, 127, "", "\n\r"},
     {"digits only", "12a3\r", 9, '0', '9', "123", "123\n\r"},
+    // In any range: on an 8-bit terminal they would open a sequence.
+    {"bytes that open a terminal sequence",
+     "Caf\x82\x9b"
+     "2J\x90\x98\x9d\x9e\x9f\x85!\r",
+     20, 32, 255,
+     "Caf\x82"
+     "2J\x85!",
+     "Caf\x82"
+     "2J\x85!\n\r"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, InputStr, ::testing::ValuesIn(kInputs));
