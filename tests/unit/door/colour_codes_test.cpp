@@ -1,5 +1,10 @@
-// The colour-name parser: names as the game writes them, to PC attributes.
+// The colour-name parser: names as the game writes them, to PC attributes, and
+// written as short as they read alike; texts as od_printf shows them, with an
+// open code closed, and as a caller's eye reads them.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 #include "door/colour_codes.h"
 
@@ -69,6 +74,78 @@ TEST(WithoutColourCodes, LeavesTheTextAsOdPrintfShowsIt) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(without_colour_codes(c.text, c.code), c.shown) << c.text;
+    }
+}
+
+// The shorter spelling selects the very attribute the name does, from every
+// current attribute.
+TEST(ShortestColourName, ReadsAlikeFromEveryAttribute) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> shortest;
+    };
+    const Case cases[] = {
+        {"Dark Green", "green"},
+        {"Bright Green", "Bright Green"}, // nothing shorter
+        {"dark yellow", "brown"},
+        {"bright brown", "yellow"},
+        {"dark blue on white", "blue on white"},
+        {"red on black", "red"},
+        {"Bright white on flashing red", "Bright white on flashing red"}, // as long
+        {"Bright Red on dark blue", "bright red on blue"},
+        {"bright foo green", "bright green"},
+        {"dark bright", "dark bright"}, // no foreground colour: the current one's
+        {"reddish", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> shortest = shortest_colour_name(c.name);
+        EXPECT_EQ(shortest, c.shortest);
+        for (int current = 0; shortest && current <= 0xFF; ++current) {
+            ASSERT_EQ(colour_code_attribute(*shortest, current),
+                      colour_code_attribute(c.name, current))
+                << current;
+        }
+    }
+}
+
+TEST(WithClosedColourCodes, DropsOnlyTheCodeCharacterWithoutAPartner) {
+    struct Case {
+        const char* text;
+        const char* closed;
+    };
+    const Case cases[] = {
+        {"V`0ic", "V0ic"},         {"`red`Vic", "`red`Vic"}, {"`red`Vic`", "`red`Vic"},
+        {"`a`b`c", "`a`bc"},       {"Vi``c", "Vi``c"},       {"`", ""},
+        {"~red~V`ic", "~red~Vic"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(with_closed_colour_codes(c.text, '`'), c.closed) << c.text;
+        EXPECT_EQ(without_colour_codes(c.closed, '`'), without_colour_codes(c.text, '`')) << c.text;
+    }
+}
+
+TEST(VisibleText, DrawsWhatShowsInItsBackgroundsColourAsBlanks) {
+    struct Case {
+        const char* text;
+        int start;
+        const char* visible;
+    };
+    const Case cases[] = {
+        {"Vic`black`.", 0x0A, "Vic "},
+        {"`white on white`ab`bright white on white`c", 0x0A, "  c"},
+        {"`black on white`x`red on red`y`red on blue`z", 0x0A, "x z"},
+        // Without a foreground colour the line's own is made dark.
+        {"Vic`on green`.", 0x0A, "Vic "},
+        {"Vic`on cyan`.", 0x0A, "Vic."},
+        {"Vic`on cyan`.", 0x0B, "Vic "},
+        {"`bright black`Vic", 0x0A, "Vic"},
+        {"V`ic", 0x0A, "Vic"},
+        {"Vic", 0x00, "   "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(visible_text(c.text, '`', c.start), c.visible) << c.text;
     }
 }
 
