@@ -2,6 +2,8 @@
 // bytes go, the line ends that texts carry and the colour codes stay.
 #include "igm_sdk/nodes/received_text.h"
 
+#include "door/sequence_bytes.h"
+
 namespace kelvora {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 constexpr unsigned char kDelete = 0x7F;
 
 bool is_control(unsigned char byte) {
-    return byte < 0x20 || byte == kDelete;
+    return byte < 0x20 || byte == kDelete || opens_terminal_sequence(byte);
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "door/colour_codes.h"
@@ -53,6 +55,22 @@ constexpr const char* kInvalidNode = "`Bright Red`%s is an Invalid Node Number! 
 constexpr const char* kInvalidName = "`Bright Red`%s is an Invalid Name!  `dark green`List "
                                      "on-line players for valid nodes.\n\r";
 
+// A text from another node's file (size bytes, terminated) made fit to show and
+// to copy into lines: its control bytes gone, and a colour code it leaves open
+// closed, which would swallow the text after it in every line it is put in.
+void clean_received(char* text, size_t size) {
+    drop_control_bytes(text, false);
+    const std::string closed = with_closed_colour_codes(text, kColourCode);
+    std::snprintf(text, size, "%s", closed.c_str());
+}
+
+// text cleaned as clean_received cleans it, to be shown at once.
+std::string fit_to_show(const char* text) {
+    std::string shown(text);
+    drop_control_bytes(shown.data(), false);
+    return with_closed_colour_codes(shown.c_str(), kColourCode);
+}
+
 // Up to size bytes of another node's file, 0 when it is absent. The open never
 // creates the file: one that vanished after the existence test (its caller left)
 // must not come back as an empty ghost that makes the node look occupied.
@@ -82,8 +100,8 @@ bool read_presence(int i, PresenceRecord& presence) {
         return false;
     }
     decode_presence_record(bytes, presence);
-    drop_control_bytes(presence.plain_name, false);
-    drop_control_bytes(presence.module_name, false);
+    clean_received(presence.plain_name, sizeof presence.plain_name);
+    clean_received(presence.module_name, sizeof presence.module_name);
     return true;
 }
 
@@ -96,28 +114,65 @@ bool read_handle(int i, char* handle) {
     }
     std::memcpy(handle, bytes, kHandleSize);
     handle[kHandleSize - 1] = '\0';
-    drop_control_bytes(handle, false);
+    clean_received(handle, kHandleSize);
     return true;
 }
 
-// A name as the callers read it on their screens: the colour codes the toolkit
-// interprets, control bytes and blanks at either end make no difference there, so
-// none here either; "Vi``c" and "`red`Vic" are both Vic.
-std::string shown_name(const char* name) {
-    std::string shown = without_colour_codes(name, kColourCode);
-    drop_control_bytes(shown.data(), false);
-    shown.resize(std::strlen(shown.c_str()));
-    const size_t first = shown.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return "";
-    }
-    return shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+// Handles show in bright green in most lines (chat, notices, the on-line list);
+// the name a handle or name is judged by is the one it shows there.
+constexpr int kHandleColour = 0x0A;
+// A colour name without a foreground colour of its own takes the line's ("Vic`on
+// red`x" is red on red in a red line), so a handle may show differently in the
+// lines of another colour: it is compared in each foreground colour.
+constexpr int kLineColours[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+
+// CP437's blank, its no-break space and NUL all show as an empty cell.
+constexpr unsigned char kBlankLooking[] = {' ', 0xFF, '\0'};
+
+bool looks_blank(unsigned char c) {
+    return std::find(std::begin(kBlankLooking), std::end(kBlankLooking), c) !=
+           std::end(kBlankLooking);
 }
 
-// The names look alike, letter case aside. A name that shows nothing is nobody's.
+// A name as a caller's eye reads it in a line of line_colour: its colour codes
+// and control bytes make no difference there, a character drawn in its own
+// background's colour is an empty cell, and every run of empty cells reads as one
+// blank, or as nothing at either end: "Vi``c", "`red`Vic" and "Vic`black`." read
+// as Vic, "Lady<0xFF>Rowena" and "Lady  Rowena" as "Lady Rowena".
+std::string shown_name(const char* name, int line_colour) {
+    std::string text(name);
+    drop_control_bytes(text.data(), false);
+    text.resize(std::strlen(text.c_str()));
+    std::string shown;
+    bool gap = false;
+    for (const char c : visible_text(text, kColourCode, line_colour)) {
+        if (looks_blank(static_cast<unsigned char>(c))) {
+            gap = true;
+            continue;
+        }
+        if (gap && !shown.empty()) {
+            shown.push_back(' ');
+        }
+        gap = false;
+        shown.push_back(c);
+    }
+    return shown;
+}
+
+std::string shown_name(const char* name) {
+    return shown_name(name, kHandleColour);
+}
+
+// The names look alike, letter case aside, in a line of any colour. A name that
+// shows nothing is nobody's.
 bool same_name(const char* a, const char* b) {
-    const std::string shown = shown_name(a);
-    return !shown.empty() && strcasecmp(shown.c_str(), shown_name(b).c_str()) == 0;
+    for (const int colour : kLineColours) {
+        const std::string shown = shown_name(a, colour);
+        if (!shown.empty() && strcasecmp(shown.c_str(), shown_name(b, colour).c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether part, as it shows, occurs in name as it shows, letter case aside.
@@ -128,7 +183,7 @@ bool name_contains(const char* name, const char* part) {
 
 // Offers name for the answer; any reply but N takes it. The reply is not echoed.
 bool offer_taken(const char* format, const char* name) {
-    od_printf(format, name);
+    od_printf(format, fit_to_show(name).c_str());
     return od_get_answer("YN\r") != 'N';
 }
 
@@ -146,7 +201,7 @@ int resolve_node_number(const char* answer, int arena) {
     const int n = node_of_number(answer);
     PresenceRecord presence;
     if (n == 0 || !read_presence(n, presence)) {
-        od_printf(kInvalidNode, answer);
+        od_printf(kInvalidNode, fit_to_show(answer).c_str());
         return -1;
     }
     GetPlayerInfo(&opponent, presence.account, kSourceCallers);
@@ -156,7 +211,7 @@ int resolve_node_number(const char* answer, int arena) {
     }
     char handle[kHandleSize];
     if (!read_handle(n, handle)) {
-        od_printf(kInvalidNode, answer);
+        od_printf(kInvalidNode, fit_to_show(answer).c_str());
         return -1;
     }
     std::memcpy(opponent.plain_name, handle, kHandleSize);
@@ -210,7 +265,7 @@ int resolve_arena_name(const char* answer) {
     if (take_arena_handle(answer, true) || resolve_non_player(answer) == 0) {
         return 0;
     }
-    od_printf(kInvalidName, answer);
+    od_printf(kInvalidName, fit_to_show(answer).c_str());
     return -1;
 }
 
@@ -234,7 +289,7 @@ int resolve_module_name(const char* answer) {
     if (take_arena_handle(answer, false)) {
         return 0;
     }
-    od_printf(kInvalidName, answer);
+    od_printf(kInvalidName, fit_to_show(answer).c_str());
     return -1;
 }
 
@@ -312,7 +367,7 @@ int CheckHandle(const char* handle) {
         if (read_handle(i, taken) && same_name(taken, handle)) {
             od_printf("\n\r`bright green`%s`dark green` is already in use on node`bright green` "
                       "%d`dark green`.\n\r",
-                      handle, i);
+                      fit_to_show(handle).c_str(), i);
             return -1;
         }
     }
@@ -324,9 +379,10 @@ int CheckHandle(const char* handle) {
         if (entry->is_npc == 1) {
             od_printf("`bright green`%s`dark green` is already in use by a `magenta`Kelvoran`dark "
                       "green`.\n\r",
-                      handle);
+                      fit_to_show(handle).c_str());
         } else {
-            od_printf("`bright green`%s`dark green` is already in use by a player.\n\r", handle);
+            od_printf("`bright green`%s`dark green` is already in use by a player.\n\r",
+                      fit_to_show(handle).c_str());
         }
         return -1;
     }
@@ -364,7 +420,7 @@ void ListOnLine() {
             record.dead != 5) {
             od_printf("     `Bright green`Kelvoran`Dark Green` : `Bright Green`%s `Dark Green`at "
                       "`magenta`Kelvora's Arena of Warriors`dark green`.\n\r",
-                      record.plain_name);
+                      fit_to_show(record.plain_name).c_str());
         }
         // The dead take their place in the count all the same.
         ++count;

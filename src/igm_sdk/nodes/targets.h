@@ -5,10 +5,14 @@
 
 namespace kelvora {
 
-// Handles and names are compared as they show on a screen: without the colour
-// codes the toolkit interprets, without control bytes and blanks at either end,
-// and without regard to case. Texts read from other nodes' files are cleaned of
-// control bytes before they are compared, shown or copied.
+// Handles and names are compared as a caller's eye reads them: without the colour
+// codes the toolkit interprets and without control bytes; every blank-looking
+// character (blank, CP437's no-break space 0xFF) and every character drawn in its
+// background's colour is an empty cell, a run of them one blank, none at either
+// end; then without regard to case. Two names that read alike in a line of any
+// foreground colour are the same name. Texts read from other nodes' files are
+// cleaned of control bytes, and of a colour code they leave open, before they
+// are compared, shown or copied.
 
 // 0 when handle may be used in the arena; -1 after printing why it may not: it
 // shows as a number or as nothing, or looks like a handle in use on a node or a

@@ -125,7 +125,7 @@ TEST_F(ShownHandlesTest, AHandleThatShowsLikeATakenNameIsRefused) {
     struct Case {
         const char* handle;
         int result;
-        const char* says; // nullptr: a handle whose own codes garble the line
+        const char* says;
     };
     const Case cases[] = {
         {"Vi``c", -1, kVicInUse},
@@ -133,7 +133,7 @@ TEST_F(ShownHandlesTest, AHandleThatShowsLikeATakenNameIsRefused) {
         {"V`bright red`ic", -1, kVicInUse},
         {"VIC", -1, "\n\rVIC is already in use on node 2.\n\r"},
         {" Vic ", -1, "\n\r Vic  is already in use on node 2.\n\r"},
-        {"Vi`c", -1, nullptr}, // its lone code character is dropped on screen
+        {"Vi`c", -1, kVicInUse}, // its lone code character is dropped on screen
         {"`bright green`Joanna", -1, "Joanna is already in use by a player.\n\r"},
         {"Grim``lock", -1, "Grimlock is already in use by a Kelvoran.\n\r"},
         {"1`red`2", -1, "\n\rYou can not use handles that are numbers!\n\r"},
@@ -150,10 +150,41 @@ TEST_F(ShownHandlesTest, AHandleThatShowsLikeATakenNameIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handle);
         EXPECT_EQ(CheckHandle(c.handle), c.result);
+        EXPECT_EQ(output(), c.says);
+    }
+}
+
+// Node 4's caller is Lady Rowena. What shows as an empty cell (a blank, CP437's
+// no-break space, a character drawn in its background's colour) makes no
+// difference to the eye, nor does how many of them there are.
+TEST_F(ShownHandlesTest, ALookalikeOfAHandleInUseIsRefusedAsThatHandle) {
+    present(4, "Joanna", 1);
+    in_arena(4, "Lady Rowena");
+    struct Case {
+        const char* handle;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Lady\xffRowena", true},
+        {"Lady  \xff Rowena", true},
+        {"\xffLady Rowena ", true},
+        {"Lady Rowena`black`.", true},
+        {"Lady Rowena`black on black`...", true},
+        {"Lady Rowena`white on white`!", true},
+        {"Lady Rowena`on green`.", true}, // green on green in a bright green line
+        {"Lady Rowena`on cyan`.", true},  // cyan on cyan in a cyan line (a kiss)
+        {"Lady`red on red`x`bright green`Rowena", true},
+        {"`black`Lady`bright green` Rowena", false}, // shows as Rowena
+        {"Lady Rowena`bright black`.", false},       // dark grey, seen
+        {"Lady Rowena`black on white`.", false},
+        {"LadyRowena", false},
+        {"Lady Rowena\x82", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        EXPECT_EQ(CheckHandle(c.handle), c.refused ? -1 : 0);
         const std::string said = output();
-        if (c.says != nullptr) {
-            EXPECT_EQ(said, c.says);
-        }
+        EXPECT_EQ(said.find("is already in use on node 4.") != npos, c.refused) << said;
     }
 }
 
@@ -239,7 +270,14 @@ TEST(DropControlBytes, KeepsTextColourCodesAndLineEnds) {
         {"a\nb\rc\r\nd\t", true, "abcd"}, // only the "\n\r" pair is a line end
         {"one\n\r\n\rtwo\n\n\r", true, "one\n\r\n\rtwo\n\r"},
         {"Vic\n\r", false, "Vic"},
-        {"\x80\x9b\xb1\xff", true, "\x80\x9b\xb1\xff"}, // the character set's upper half
+        // The bytes that open a sequence on an 8-bit terminal (CSI among them) go; the
+        // letters of 0x80-0x9F that open nothing and the upper half stay.
+        {"\x90\x98\x9b\x9d\x9e\x9f", true, ""},
+        {"Caf\x82\x9b"
+         "2J \x80\x8f\x91\x9a\x9c\xb1\xff",
+         true,
+         "Caf\x82"
+         "2J \x80\x8f\x91\x9a\x9c\xb1\xff"},
         {"", true, ""},
     };
     for (const Case& c : cases) {
