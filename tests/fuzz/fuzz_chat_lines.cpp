@@ -1,6 +1,7 @@
 // Arbitrary bytes as this node's CHAT file: whatever other nodes (or a broken disk)
 // left there, showing it must neither crash nor read past a slot, must pause after
-// every twentieth line shown and no more often, and must always remove the file.
+// every twentieth line shown (or at the end of the line that goes on from it) and
+// no more often, and must always remove the file.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -50,26 +51,32 @@ void set_up_once() {
     nodes = 1;
 }
 
-// Whether the slot at data shows anything: its text, up to its terminator, once
-// the control bytes that may not reach the screen are gone.
-bool shows_something(const uint8_t* data) {
+// The slot at data as it is shown: its text, up to its terminator, once the
+// control bytes that may not reach the screen are gone.
+std::string shown_text(const uint8_t* data) {
     char text[kTextSlotSize];
     std::memcpy(text, data, sizeof text);
     text[sizeof text - 1] = '\0';
     drop_control_bytes(text, true);
-    return text[0] != '\0';
+    return text;
 }
 
 // The pauses the shown lines call for: after every twentieth line shown, on the
-// slot that follows it, whatever that slot holds.
+// slot that follows it, whatever that slot holds; unless that slot's line goes on
+// in the next slot of the same call (three slots to a call), then on the first
+// slot after it that ends its line or ends the call.
 int pauses_due(const uint8_t* data, size_t size) {
     int shown = 0;
     int pauses = 0;
-    for (size_t at = 0; at + kTextSlotSize <= size; at += kTextSlotSize) {
-        if (shown == kLinesBeforePause) {
+    size_t index = 0;
+    for (size_t at = 0; at + kTextSlotSize <= size; at += kTextSlotSize, ++index) {
+        const std::string text = shown_text(data + at);
+        const bool goes_on =
+            !text.empty() && text.back() != '\n' && text.back() != '\r' && index % 3 != 2;
+        if (shown >= kLinesBeforePause && !goes_on) {
             ++pauses;
             shown = 0;
-        } else if (shows_something(data + at)) {
+        } else if (!text.empty()) {
             ++shown;
         }
     }

@@ -144,10 +144,10 @@ void compose_notice(const SystemKind& kind, ActionFrame& frame) {
         set_text(act1, kind.private1);
         break;
     case NoticeArgs::actor:
-        std::snprintf(act1, sizeof act1, kind.private1, frame.actor_name);
+        compose_text(act1, kind.private1, Name{frame.actor_name});
         break;
     case NoticeArgs::actor_and_program:
-        std::snprintf(act1, sizeof act1, kind.private1, frame.actor_name, od_control.program_name);
+        compose_text(act1, kind.private1, Name{frame.actor_name}, od_control.program_name);
         break;
     }
     if (kind.private2 != nullptr) {
@@ -194,15 +194,15 @@ void compose_attack(ActionFrame& frame) {
             if (frame.local()) {
                 od_printf("`Bright White`POWER MOVE ***`dark green`\n\r");
             }
-            std::snprintf(act1, sizeof act1, "`Bright red`%s `red`did a `bright white`Power Move",
-                          frame.actor_name);
+            compose_text(act1, "`Bright red`%s `red`did a `bright white`Power Move",
+                         Name{frame.actor_name});
             std::snprintf(act2, sizeof act2, "`red` on you for `Bright green`%d `red`damage! \n\r",
                           static_cast<int>(damage));
         } else {
-            std::snprintf(act1, sizeof act1,
-                          "`Bright red`%s `red`has attacked you for `Bright green`%d `red`damage! "
-                          "\n\r",
-                          frame.actor_name, static_cast<int>(damage));
+            compose_text(act1,
+                         "`Bright red`%s `red`has attacked you for `Bright green`%d `red`damage! "
+                         "\n\r",
+                         Name{frame.actor_name}, damage);
         }
         if (frame.local()) {
             od_printf("`Dark Green`You hit `Bright green`%s`dark green` for `bright "
@@ -210,9 +210,8 @@ void compose_attack(ActionFrame& frame) {
                       target_name, static_cast<int>(damage));
         }
     }
-    std::snprintf(line1, sizeof line1,
-                  "`Bright Green`%s `Dark Green`attacked `bright green`%s`dark green`.\n\r",
-                  frame.actor_name, victim);
+    compose_text(line1, "`Bright Green`%s `Dark Green`attacked `bright green`%s`dark green`.\n\r",
+                 Name{frame.actor_name}, Name{victim});
 }
 
 // Pays for a heal of missing points at level out of gold, then bank; returns the
@@ -254,27 +253,25 @@ void compose_heal(ActionFrame& frame) {
         frame.gold_due = player.gold - gold;
         frame.bank_due = player.bank - bank;
         frame.changes.hit_points = amount;
-        compose_to_fit(line1, {frame.actor_name, target.plain_name},
-                       [amount](char* out, const NameList& names) {
-                           std::snprintf(out, kComposedTextSize,
-                                         "`Bright white`%s `cyan`healed `bright white`%s`cyan` of "
-                                         "`bright cyan`%d`cyan` points of damage! \n\r",
-                                         names[0].c_str(), names[1].c_str(), amount);
-                       });
-        std::snprintf(act1, sizeof act1,
-                      "`Bright white`%s `cyan`healed you of `bright cyan`%d`cyan` points of "
-                      "damage! \n\r",
-                      frame.actor_name, amount);
+        compose_text(
+            line1,
+            "`Bright white`%s `cyan`healed `bright white`%s`cyan` of `bright cyan`%d`cyan` "
+            "points of damage! \n\r",
+            Name{frame.actor_name}, Name{target.plain_name}, amount);
+        compose_text(act1,
+                     "`Bright white`%s `cyan`healed you of `bright cyan`%d`cyan` points of "
+                     "damage! \n\r",
+                     Name{frame.actor_name}, amount);
         return;
     }
     // Anyone else heals itself out of its own purse.
     const int32_t missing = int32_t{npc.hit_max} - npc.hit_points;
     const int16_t amount = pay_for_heal(missing, npc.level, npc.gold, npc.bank);
     npc.hit_points = static_cast<int16_t>(npc.hit_points + amount);
-    std::snprintf(line1, sizeof line1,
-                  "`Bright white`%s `cyan`healed %sself of `bright cyan`%d`cyan` points of "
-                  "damage! \n\r",
-                  npc.plain_name, npc.sex == 0 ? "him" : "her", amount);
+    compose_text(line1,
+                 "`Bright white`%s `cyan`healed %sself of `bright cyan`%d`cyan` points of "
+                 "damage! \n\r",
+                 Name{npc.plain_name}, npc.sex == 0 ? "him" : "her", amount);
 }
 
 void compose_want_to_fight(ActionFrame& frame) {
@@ -285,17 +282,15 @@ void compose_want_to_fight(ActionFrame& frame) {
     } else if (frame.npc_turn == 1) {
         weapon = npc.weapon;
     }
-    std::snprintf(act1, sizeof act1,
-                  "`Bright red`Want to test your luck against my `red`%s`bright red`?\n\r", weapon);
+    compose_text(act1, "`Bright red`Want to test your luck against my `red`%s`bright red`?\n\r",
+                 weapon);
 }
 
 void compose_whisper(ActionFrame& frame) {
-    compose_to_fit(line1, {frame.actor_name}, [](char* out, const NameList& names) {
-        std::snprintf(out, kComposedTextSize,
-                      "`dark green`...Shhhh...`Bright Green`%s `Dark Green`whispered the "
-                      "following to you from node `bright green`%s.\n\r",
-                      names[0].c_str(), node);
-    });
+    compose_text(line1,
+                 "`dark green`...Shhhh...`Bright Green`%s `Dark Green`whispered the following to "
+                 "you from node `bright green`%s.\n\r",
+                 Name{frame.actor_name}, node);
     frame.announce_node = frame.target_node;
 }
 
@@ -347,6 +342,11 @@ bool ChatAction(const char* actor_name, const char* action, int16_t target_node,
     if (line1[0] == '\0' && act1[0] == '\0' && actor_remote == 0) {
         od_printf("`Bright red`What?!?!\n\r");
     }
+    // Every name a kind may have put in its texts stays whole in its slot.
+    const NameList names = {frame.actor_name, frame.target.plain_name, player.plain_name,
+                            npc.plain_name};
+    fit_texts(act1, act2, act3, names);
+    fit_texts(line1, line2, line3, names);
     bool private_delivered = true;
     if (act1[0] != '\0') {
         const StatChanges& c = frame.changes;

@@ -38,11 +38,10 @@ void bribe(ActionFrame& frame) {
     PlayerRecord& payer = frame.npc_turn == 1 ? npc : player;
     const int32_t amount = l_rand(payer.gold / 12);
     payer.gold -= amount;
-    std::snprintf(line1, sizeof line1, "`Bright Cyan`%s`cyan` attempts to bribe %s for help.\n\r",
-                  frame.actor_name, frame.target.plain_name);
-    std::snprintf(act1, sizeof act1,
-                  "`Bright Cyan`%s`cyan` gave you `bright cyan`%ld`cyan` gold for help.\n\r",
-                  frame.actor_name, static_cast<long>(amount));
+    compose_text(line1, "`Bright Cyan`%s`cyan` attempts to bribe %s for help.\n\r",
+                 Name{frame.actor_name}, Name{frame.target.plain_name});
+    compose_text(act1, "`Bright Cyan`%s`cyan` gave you `bright cyan`%ld`cyan` gold for help.\n\r",
+                 Name{frame.actor_name}, amount);
     frame.changes.gold = amount;
     frame.action_node = frame.target_node;
 }
@@ -65,10 +64,10 @@ void korvassi(ActionFrame& frame) {
 }
 
 void carrot(ActionFrame& frame) {
-    std::snprintf(act1, sizeof act1,
-                  "`Bright Green`%s `Dark Green` threw something `red`reddish-orange`dark green` "
-                  "at you!\n\r",
-                  frame.actor_name);
+    compose_text(act1,
+                 "`Bright Green`%s `Dark Green` threw something `red`reddish-orange`dark green` "
+                 "at you!\n\r",
+                 Name{frame.actor_name});
     std::snprintf(act2, sizeof act2, "%s", "`Dark Green`It might have been some leftovers...\n\r");
     frame.changes.hit_points = static_cast<int16_t>(-g_rand(5));
     frame.action_node = frame.target_node;
@@ -76,10 +75,10 @@ void carrot(ActionFrame& frame) {
 
 // A caught gnome may give the caller a hit point when the caller is badly hurt.
 void catch_gnome(ActionFrame& frame) {
-    std::snprintf(line1, sizeof line1,
-                  "`Bright Green`%s `Dark Green` caught a gnome!  The reward wasn't worth the "
-                  "warts.\n\r",
-                  frame.actor_name);
+    compose_text(line1,
+                 "`Bright Green`%s `Dark Green` caught a gnome!  The reward wasn't worth the "
+                 "warts.\n\r",
+                 Name{frame.actor_name});
     if (frame.local()) {
         od_printf("`Bright Green`Good job!`dark green`  You caught a gnome!\n\r");
     }
@@ -93,10 +92,10 @@ void catch_gnome(ActionFrame& frame) {
 }
 
 void food_fight(ActionFrame& frame) {
-    std::snprintf(line1, sizeof line1,
-                  "`Bright Green`%s `Dark Green` has started a food fight, throw something at node "
-                  "%s!\n\r",
-                  frame.actor_name, node);
+    compose_text(line1,
+                 "`Bright Green`%s `Dark Green` has started a food fight, throw something at node "
+                 "%s!\n\r",
+                 Name{frame.actor_name}, node);
     if (frame.local()) {
         od_printf("`Bright Red`You are going to get it now!\n\r");
     }
@@ -111,22 +110,20 @@ void hook(ActionFrame& frame) {
     frame.announce_node = frame.target_node;
     frame.action_node = frame.target_node;
     if (damage == 0) {
-        std::snprintf(line1, sizeof line1,
-                      "`Bright Green`%s `Dark Green` tried to strike you with a big fist, but "
-                      "missed.\n\r",
-                      frame.actor_name);
+        compose_text(line1,
+                     "`Bright Green`%s `Dark Green` tried to strike you with a big fist, but "
+                     "missed.\n\r",
+                     Name{frame.actor_name});
         if (frame.local()) {
             od_printf("`Dark green`You missed `bright green`%s`dark green`.\n\r",
                       frame.target.plain_name);
         }
         return;
     }
-    compose_to_fit(act1, {frame.actor_name}, [damage](char* out, const NameList& names) {
-        std::snprintf(out, kComposedTextSize,
-                      "`Bright Green`%s `Dark Green` has struck you with a solid right hook for "
-                      "`Bright green`%d `dark green` damage!\n\r",
-                      names[0].c_str(), damage);
-    });
+    compose_text(act1,
+                 "`Bright Green`%s `Dark Green` has struck you with a solid right hook for `Bright "
+                 "green`%d `dark green` damage!\n\r",
+                 Name{frame.actor_name}, damage);
     frame.changes.hit_points = static_cast<int16_t>(-damage);
     if (frame.local()) {
         od_printf("`Dark green`Your right handed hook did `bright green`%d`dark green` damage to "
@@ -143,34 +140,31 @@ bool theft_succeeds(int32_t holding) {
 
 void rob(ActionFrame& frame) {
     if (!theft_succeeds(frame.target.gold)) {
-        std::snprintf(line1, sizeof line1,
-                      "`cyan`%s`blue` attempted to steal gold from `cyan`%s`blue`.\n\r",
-                      frame.actor_name, frame.target.plain_name);
+        compose_text(line1, "`cyan`%s`blue` attempted to steal gold from `cyan`%s`blue`.\n\r",
+                     Name{frame.actor_name}, Name{frame.target.plain_name});
         return;
     }
     const int32_t amount = l_rand(frame.target.gold);
-    std::snprintf(act1, sizeof act1, "`cyan`%s`blue` stole `cyan`%ld`blue` gold from you.\n\r",
-                  frame.actor_name, static_cast<long>(amount));
+    compose_text(act1, "`cyan`%s`blue` stole `cyan`%ld`blue` gold from you.\n\r",
+                 Name{frame.actor_name}, amount);
     frame.changes.gold = -amount;
     frame.action_node = frame.target_node;
-    std::snprintf(line1, sizeof line1, "`cyan`%s`blue` stole gold from `cyan`%s.\n\r",
-                  frame.actor_name, frame.target.plain_name);
+    compose_text(line1, "`cyan`%s`blue` stole gold from `cyan`%s.\n\r", Name{frame.actor_name},
+                 Name{frame.target.plain_name});
 }
 
 void steal(ActionFrame& frame) {
     if (!theft_succeeds(frame.target.gems)) {
-        std::snprintf(line1, sizeof line1,
-                      "`white`%s`cyan` attempted to steal a gem from `white`%s`cyan`.\n\r",
-                      frame.actor_name, frame.target.plain_name);
+        compose_text(line1, "`white`%s`cyan` attempted to steal a gem from `white`%s`cyan`.\n\r",
+                     Name{frame.actor_name}, Name{frame.target.plain_name});
         return;
     }
-    std::snprintf(act1, sizeof act1,
-                  "`white`%s`cyan` stole a gem from you, maybe you should get it back?\n\r",
-                  frame.actor_name);
+    compose_text(act1, "`white`%s`cyan` stole a gem from you, maybe you should get it back?\n\r",
+                 Name{frame.actor_name});
     frame.changes.gems = -1;
     frame.action_node = frame.target_node;
-    std::snprintf(line1, sizeof line1, "`white`%s`cyan` stole a gem from `white`%s`cyan`.\n\r",
-                  frame.actor_name, frame.target.plain_name);
+    compose_text(line1, "`white`%s`cyan` stole a gem from `white`%s`cyan`.\n\r",
+                 Name{frame.actor_name}, Name{frame.target.plain_name});
 }
 
 // The caller naps a second per hit point still missing, at most; an incoming
@@ -204,8 +198,8 @@ void sleep_in_arena(ActionFrame& frame) {
         return;
     }
     // The arena learns of the nap before it starts, not after it.
-    std::snprintf(line1, sizeof line1, "`Bright Green`%s `Dark Green`is sleeping in the Arena!\n\r",
-                  frame.actor_name);
+    compose_text(line1, "`Bright Green`%s `Dark Green`is sleeping in the Arena!\n\r",
+                 Name{frame.actor_name});
     Announce(line1, line2, line3, frame.announce_node, frame.actor_remote);
     line1[0] = '\0';
 
@@ -223,22 +217,21 @@ void sleep_in_arena(ActionFrame& frame) {
         od_printf("`Dark Green`You were rudely awakened.  (`bright green`%d `dark green` of "
                   "`Bright green`%d`dark green` hit points)\n\r",
                   player.hit_points, player.hit_max);
-        std::snprintf(line1, sizeof line1, "`Bright Green`%s `Dark Green`has been wakened!\n\r",
-                      frame.actor_name);
+        compose_text(line1, "`Bright Green`%s `Dark Green`has been wakened!\n\r",
+                     Name{frame.actor_name});
     } else {
         od_printf("`Dark Green`You feel well rested, and alert. (`bright green`%d `dark green` "
                   "of `Bright green`%d`dark green` hit points)\n\r",
                   player.hit_points, player.hit_max);
-        std::snprintf(line1, sizeof line1, "`Bright Green`%s `Dark Green`is now well rested!\n\r",
-                      frame.actor_name);
+        compose_text(line1, "`Bright Green`%s `Dark Green`is now well rested!\n\r",
+                     Name{frame.actor_name});
     }
 }
 
 // A knock on the head that only its target reads; it costs nothing.
 void zonk(ActionFrame& frame) {
-    std::snprintf(line1, sizeof line1,
-                  "You have been knocked on the head by `Bright Green`%s`Dark Green`!\n\r",
-                  frame.actor_name);
+    compose_text(line1, "You have been knocked on the head by `Bright Green`%s`Dark Green`!\n\r",
+                 Name{frame.actor_name});
     frame.announce_node = frame.target_node;
 }
 
@@ -248,15 +241,13 @@ void rob_gypsy(ActionFrame& frame) {
     const int16_t a = g_rand(static_cast<int16_t>(player.level * player.level + player.hit_points));
     const int16_t b = g_rand(player.hit_points);
     if (a > b) {
-        std::snprintf(line1, sizeof line1,
-                      "`Bright Green`%s `Dark Green` successfully robbed the old gypsy.\n\r",
-                      frame.actor_name);
+        compose_text(line1, "`Bright Green`%s `Dark Green` successfully robbed the old gypsy.\n\r",
+                     Name{frame.actor_name});
         UpdateGypsy(0, 0, 1, frame.local() ? 0 : 1);
         return;
     }
-    std::snprintf(line1, sizeof line1,
-                  "`Bright Green`%s `Dark Green` was caught trying to rob Minerva!\n\r",
-                  frame.actor_name);
+    compose_text(line1, "`Bright Green`%s `Dark Green` was caught trying to rob Minerva!\n\r",
+                 Name{frame.actor_name});
     const int16_t damage = g_rand(player.hit_max);
     if (frame.local()) {
         od_printf("`bright blue`Minerva`dark green` caught you stealing from her, and cast a "
@@ -272,10 +263,10 @@ void gypsy_stats(ActionFrame&) {
     int32_t gold = 0;
     int16_t gems = 0;
     read_gypsy_hoard(&gold, &gems);
-    std::snprintf(line1, sizeof line1,
-                  "`bright blue`\"I have `blue`%ld `bright blue` gold and `blue`%d`bright blue` "
-                  "gems, if you must know!\"\n\r",
-                  static_cast<long>(gold), gems);
+    compose_text(line1,
+                 "`bright blue`\"I have `blue`%ld `bright blue` gold and `blue`%d`bright blue` "
+                 "gems, if you must know!\"\n\r",
+                 static_cast<long>(gold), gems);
 }
 
 constexpr SocialKind targeted(const char* keyword, const char* format) {
@@ -517,11 +508,11 @@ constexpr SocialKind kSocialKinds[] = {
 void compose_formatted(const SocialKind& kind, ActionFrame& frame) {
     switch (kind.form) {
     case SocialForm::targeted:
-        std::snprintf(line1, sizeof line1, kind.format, frame.actor_name, frame.target.plain_name);
+        compose_text(line1, kind.format, Name{frame.actor_name}, Name{frame.target.plain_name});
         break;
     case SocialForm::plain:
     case SocialForm::private_actor:
-        std::snprintf(line1, sizeof line1, kind.format, frame.actor_name);
+        compose_text(line1, kind.format, Name{frame.actor_name});
         break;
     case SocialForm::nameless:
     case SocialForm::private_nameless:

@@ -15,6 +15,7 @@
 
 #include "door/od.h"
 #include "igm_sdk/actions/dispatch.h"
+#include "igm_sdk/actions/fitted_text.h"
 #include "igm_sdk/arena/chat_entry.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/hub/player_screens.h"
@@ -42,6 +43,7 @@ constexpr int kHandleBytes = kHandleLength + 1;
 constexpr int kCommandLength = 10;
 constexpr int kChatLineLength = 70;
 constexpr int kLinesBeforePause = 20;
+constexpr size_t kSlotsPerCall = 3; // an Announce appends three slots
 constexpr int kPassesPerTurn = 10;
 constexpr int kDeadMark = 5;
 constexpr int kBackspace = 8;
@@ -204,11 +206,20 @@ void scroll_chat_area() {
     od_disp_emu("\x1b[1A", true);
 }
 
-// "<handle> : <text>", composed whole: a 20-character handle and a 70-character
-// line do not fit a slot, and Announce cuts the text's end, keeping the line end
-// and never stopping inside a colour name.
-void compose_chat_line(char* out, const char* handle, const char* text) {
-    std::snprintf(out, kComposedTextSize, "`Bright Green`%s`Dark Green` : %s\n\r", handle, text);
+// Sets handle (kHandleBytes) to text as it may travel: a colour code it leaves
+// open would swallow what follows it in every line it is shown in, and a byte
+// that opens a terminal sequence would command other callers' terminals.
+void take_handle(char* handle, const char* text) {
+    std::snprintf(handle, kHandleBytes, "%s", clean_for_text(text).c_str());
+}
+
+// Sends line (kComposedTextSize bytes) to every other node in the arena, made to
+// fit its slot with the handles it names whole.
+bool announce_fitted(char* line, const NameList& handles) {
+    char rest[kComposedTextSize] = {};
+    char last[kComposedTextSize] = {};
+    fit_texts(line, rest, last, handles);
+    return Announce(line, rest, last, kEveryNode, 0);
 }
 
 void chat_line(Visit& visit, int first_key) {
@@ -243,8 +254,8 @@ void chat_line(Visit& visit, int first_key) {
         return;
     }
     char out[kComposedTextSize];
-    compose_chat_line(out, visit.handle, text);
-    if (!Announce(out, "", "", kEveryNode, 0)) {
+    compose_text(out, "`Bright Green`%s`Dark Green` : %s\n\r", Name{visit.handle}, text);
+    if (!announce_fitted(out, {visit.handle})) {
         report_not_delivered("chat line");
     }
 }
@@ -390,15 +401,17 @@ void change_handle(Visit& visit) {
     od_printf("`Dark Green`Enter your new arena handle: `Bright Green`");
     char wanted[kHandleBytes] = {};
     od_input_str(wanted, kHandleLength, 32, 127);
+    take_handle(wanted, wanted);
     if (wanted[0] == '\0' || CheckHandle(wanted) != 0) {
         return;
     }
-    char line[kTextSlotSize];
-    std::snprintf(line, sizeof line,
-                  "`Bright Green`%s `Dark Green`is now known as `Bright Green`%s`Dark Green`.\n\r",
-                  visit.handle, wanted);
-    std::snprintf(visit.handle, sizeof visit.handle, "%s", wanted);
-    Announce(line, "", "", kEveryNode, 0);
+    char line[kComposedTextSize];
+    compose_text(line,
+                 "`Bright Green`%s `Dark Green`is now known as `Bright Green`%s`Dark Green`.\n\r",
+                 Name{visit.handle}, Name{wanted});
+    const std::string old_handle = visit.handle;
+    take_handle(visit.handle, wanted);
+    announce_fitted(line, {old_handle, visit.handle});
     remove_handle_file();
     if (!write_handle_file(visit.handle)) {
         visit.exit = true;
@@ -581,18 +594,19 @@ bool enter(Visit& visit) {
     g_clr_scr();
     echo = 1;
     opponent_node = 0;
-    std::snprintf(visit.handle, sizeof visit.handle, "%s", player.plain_name);
+    take_handle(visit.handle, player.plain_name);
     for (const char* line : kIntroduction) {
         od_printf("%s", line);
     }
     od_printf("`Dark Green`Enter the handle you want to use in the arena : `Bright Green`");
     read_handle(visit);
+    take_handle(visit.handle, visit.handle);
     if (visit.handle[0] == '\0') {
         // Nobody could name, page or whisper to a caller without a handle.
-        std::snprintf(visit.handle, sizeof visit.handle, "%s", player.plain_name);
+        take_handle(visit.handle, player.plain_name);
     }
     if (CheckHandle(visit.handle) != 0) {
-        std::snprintf(visit.handle, sizeof visit.handle, "%s", player.plain_name);
+        take_handle(visit.handle, player.plain_name);
         od_printf("\n\r`Dark Green`You may change your handle with `bright green`/H`dark green` "
                   "inside of the arena.\n\r");
         od_printf("`Dark Green`For now, your handle will be `bright green`%s`dark green`.\n\r",
@@ -635,6 +649,15 @@ void one_pass(Visit& visit) {
     od_kernel();
 }
 
+// Whether the slot at index (of the file's slots, three to a call) ends with a
+// text whose line goes on in the next slot of the same call: a long text's rest
+// is moved there, and a pause between the two would cut its line.
+bool line_goes_on(const ChatSlot& slot, size_t index) {
+    const size_t length = std::strlen(slot.data());
+    return length > 0 && slot[length - 1] != '\n' && slot[length - 1] != '\r' &&
+           index % kSlotsPerCall != kSlotsPerCall - 1;
+}
+
 } // namespace
 
 // The file is taken whole first, so no sender waits on a caller reading a long
@@ -645,9 +668,10 @@ void show_chat_lines() {
         return;
     }
     int shown = 0;
-    for (ChatSlot& slot : slots) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        ChatSlot& slot = slots[i];
         drop_control_bytes(slot.data(), true); // any program may write to CHAT files
-        if (shown == kLinesBeforePause) {
+        if (shown >= kLinesBeforePause && !line_goes_on(slot, i)) {
             od_printf("%s", slot.data());
             pause();
             od_printf("\n\r");

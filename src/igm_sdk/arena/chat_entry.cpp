@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "door/od.h"
+#include "igm_sdk/actions/fitted_text.h"
 #include "igm_sdk/common/types.h"
 
 namespace kelvora {
@@ -38,15 +39,17 @@ constexpr unsigned kFieldFlags =
 constexpr const char* kPlainPrompts[kLineCount] = {" 1 - ", " 2 - ", " 3 - "};
 
 // The first line names the sender; the later ones start their text under the
-// first line's text, past the name and " : ".
+// first line's text, past the name and " : ". A colour code the caller leaves
+// open is closed: it would swallow the colour name the line ends with.
 void compose(char* slot, int index, const char* sender_name, const char* text) {
+    char line[kComposedTextSize];
     if (index == 0) {
-        std::snprintf(slot, kTextSlotSize, "`Bright Green`%s`Dark Green` : %s\n\r", sender_name,
-                      text);
-        return;
+        compose_text(line, "`Bright Green`%s`Dark Green` : %s\n\r", Name{sender_name}, text);
+    } else {
+        const int indent = static_cast<int>(std::strlen(sender_name)) + 3;
+        compose_text(line, "%*s%s`Dark Green`\n\r", indent, "", text);
     }
-    const int indent = static_cast<int>(std::strlen(sender_name)) + 3;
-    std::snprintf(slot, kTextSlotSize, "%*s%s`Dark Green`\n\r", indent, "", text);
+    std::snprintf(slot, kTextSlotSize, "%s", line);
 }
 
 } // namespace

@@ -80,6 +80,31 @@ TEST_F(ChatBurstTest, LinesSentOneByOnePauseOnTheEmptySlotAfterEveryTwentieth) {
     EXPECT_EQ(shown(output(), 25), numbers(1, 20) + "|" + numbers(21, 25));
 }
 
+// A text too long for its slot goes on in the next slot of the same call: the
+// pause waits for the end of its line, but never for a line of another call.
+TEST_F(ChatBurstTest, APauseNeverFallsInsideALineThatGoesOnInTheNextSlot) {
+    const auto lines = [](int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            const std::string text = "<" + std::to_string(i) + ">\n\r";
+            Announce(text.c_str(), "", "", 1, 1);
+        }
+    };
+    lines(1, 19);
+    Announce("<20>\n\r", "<21>", "<22>\n\r", 1, 1);
+    lines(23, 24);
+    memory_link_type(" ");
+    show_chat_lines();
+    EXPECT_EQ(shown(output(), 24), numbers(1, 22) + "|" + numbers(23, 24));
+
+    lines(1, 17);
+    Announce("<18>\n\r", "<19>\n\r", "<20>\n\r", 1, 1);
+    Announce("<21>", "<22>", "<23>", 1, 1); // a sender's lines that never end
+    lines(24, 24);
+    memory_link_type(" ");
+    show_chat_lines();
+    EXPECT_EQ(shown(output(), 24), numbers(1, 23) + "|" + numbers(24, 24));
+}
+
 TEST(CheckAction, OnlyTheUntargetedKeywordsGoWithoutATarget) {
     const std::pair<const char*, int> cases[] = {
         {"BARK", 0},    {"bark", 0}, {"Sleep", 0},  {"ZOOM", 0}, {"GYPSYSTATS", 0}, {"WHISTLES", 0},

@@ -91,6 +91,11 @@ const ChatCase kWindowCases[] = {
      0,
      {first_line(kFull), later_line("There"), ""}},
     {"first character starts the first field", "hy\r\r", 'W', {first_line("Why"), "", ""}},
+    // Left open, it would swallow the colour name that ends a later line.
+    {"a colour code left open is closed",
+     "`red`don`t\rI`ll\r\r",
+     0,
+     {first_line("`red`dont"), later_line("Ill"), ""}},
 };
 
 TEST_F(ChatEntryTest, WindowFormComposesTheLinesUpToABlankOrEsc) {
