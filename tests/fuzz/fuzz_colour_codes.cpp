@@ -83,11 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (visible_text(text, code, current).size() != without_colour_codes(text, code).size()) {
         std::abort();
     }
-    // Texts between nodes carry back-quoted names; escapes of their own would be
-    // cut by a colour change between their bytes, so they are left out.
-    if (ansi && code == '`' && text.find('\x1b') == std::string::npos &&
-        screen_after(kelvora::with_fewer_colour_codes(text), current) !=
-            screen_after(text, current)) {
+    // Texts between nodes are terminated and carry back-quoted names; escapes of
+    // their own would be cut by a colour change between their bytes, so they are
+    // left out.
+    const std::string line(text.c_str());
+    if (ansi && code == '`' && line.find('\x1b') == std::string::npos &&
+        screen_after(kelvora::with_fewer_colour_codes(line), current) !=
+            screen_after(line, current)) {
         std::abort();
     }
 
