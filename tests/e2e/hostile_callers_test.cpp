@@ -1,7 +1,7 @@
 // Two callers in the arena, one of them up to no good: a handle that shows like
 // the other's is refused, a notice typed as an action command goes nowhere, a
-// page answered with the other's handle reaches that caller, and a chat line cut
-// to its slot shows no half of a colour name; the bytes that open a sequence on
+// page answered with the other's handle reaches that caller, and the longest chat
+// line from the longest handle arrives whole; the bytes that open a sequence on
 // an 8-bit terminal, typed into a handle, a whisper, a page and a telegram, never
 // reach the other caller while the CP437 letters do; a handle with a lone
 // back-quote garbles no line, and a 20-character handle comes whole.
@@ -121,8 +121,9 @@ TEST_F(HostileCallersTest, ForgedHandlesAndNoticesGoNowhereAndAPageFindsAHandle)
         << printed(*first, watched);
     EXPECT_FALSE(was_printed(*first, "has been killed", watched)) << printed(*first, watched);
 
-    // A 20-character handle and a 70-character line do not fit one slot; the
-    // cut falls before the colour name at its end.
+    // A 20-character handle and a 70-character line fit one slot once the line's
+    // colour names are written shorter: all of the line arrives, and the colour
+    // name typed at its end colours and never shows.
     answer(*second, "/H", "Enter your new arena handle: ", "Abcdefghijklmnopqrst\r");
     ASSERT_TRUE(wait_printed(*first, "Lady Rowena is now known as Abcdefghijklmnopqrst."))
         << printed(*first);
