@@ -55,20 +55,18 @@ constexpr const char* kInvalidNode = "`Bright Red`%s is an Invalid Node Number! 
 constexpr const char* kInvalidName = "`Bright Red`%s is an Invalid Name!  `dark green`List "
                                      "on-line players for valid nodes.\n\r";
 
-// A text from another node's file (size bytes, terminated) made fit to show and
-// to copy into lines: its control bytes gone, and a colour code it leaves open
-// closed, which would swallow the text after it in every line it is put in.
-void clean_received(char* text, size_t size) {
-    drop_control_bytes(text, false);
-    const std::string closed = with_closed_colour_codes(text, kColourCode);
-    std::snprintf(text, size, "%s", closed.c_str());
-}
-
-// text cleaned as clean_received cleans it, to be shown at once.
+// text without its control bytes and with a colour code it leaves open closed,
+// which would swallow the text after it in every line it is put in.
 std::string fit_to_show(const char* text) {
     std::string shown(text);
     drop_control_bytes(shown.data(), false);
     return with_closed_colour_codes(shown.c_str(), kColourCode);
+}
+
+// A text from another node's file (size bytes, terminated) made fit to show and
+// to copy into lines, in place.
+void clean_received(char* text, size_t size) {
+    std::snprintf(text, size, "%s", fit_to_show(text).c_str());
 }
 
 // Up to size bytes of another node's file, 0 when it is absent. The open never
@@ -118,8 +116,8 @@ bool read_handle(int i, char* handle) {
     return true;
 }
 
-// Handles show in bright green in most lines (chat, notices, the on-line list);
-// the name a handle or name is judged by is the one it shows there.
+// Handles show in bright green in most lines (chat, notices, the on-line list):
+// whether one shows nothing, or a number, is judged there.
 constexpr int kHandleColour = 0x0A;
 // A colour name without a foreground colour of its own takes the line's ("Vic`on
 // red`x" is red on red in a red line), so a handle may show differently in the
@@ -166,6 +164,10 @@ std::string shown_name(const char* name) {
 // The names look alike, letter case aside, in a line of any colour. A name that
 // shows nothing is nobody's.
 bool same_name(const char* a, const char* b) {
+    if (std::strchr(a, kColourCode) == nullptr && std::strchr(b, kColourCode) == nullptr) {
+        const std::string shown = shown_name(a); // the same in a line of any colour
+        return !shown.empty() && strcasecmp(shown.c_str(), shown_name(b).c_str()) == 0;
+    }
     for (const int colour : kLineColours) {
         const std::string shown = shown_name(a, colour);
         if (!shown.empty() && strcasecmp(shown.c_str(), shown_name(b, colour).c_str()) == 0) {
