@@ -33,6 +33,15 @@ class Link {
     // When the backlog last moved, or began (door_now_ms time): how long the caller
     // has read nothing of it. Meaningless while the backlog is empty.
     virtual int64_t backlog_moved_ms() const { return 0; }
+    // How long (milliseconds, at now_ms) the caller has taken nothing of what waits
+    // for them: 0 while nothing waits. What waits is the backlog and, where the
+    // system tells, what the kernel still holds of what was written. The kernel is
+    // asked at most about once a second, and only while it may hold something;
+    // look_now asks it whatever the last look (before acting on a long wait).
+    virtual int64_t unread_ms(int64_t now_ms, bool look_now) {
+        (void)look_now;
+        return backlog() == 0 ? 0 : now_ms - backlog_moved_ms();
+    }
     // Sleeps at most timeout_ms while the line takes more of the backlog; returns
     // sooner when input may have come, a signal arrived or the backlog is sent.
     virtual void drain(int timeout_ms) { (void)timeout_ms; }

@@ -152,15 +152,16 @@ void check_inactivity(int64_t now) {
 }
 
 // A caller who has read nothing of what waits for the inactivity time-out is gone
-// as surely as one who typed nothing; there is no telling them.
+// as surely as one who typed nothing; there is no telling them. What waits in the
+// kernel counts: a socket's buffers hold megabytes before the backlog begins.
 void check_reading(int64_t now) {
     const int64_t timeout_ms = static_cast<int64_t>(od_control.inactivity_timeout) * 1000;
-    const Link* link = door_link();
-    if (!g_limit.running || od_control.local_mode || timeout_ms <= 0 || link == nullptr ||
-        link->backlog() == 0) {
+    Link* link = door_link();
+    if (!g_limit.running || od_control.local_mode || timeout_ms <= 0 || link == nullptr) {
         return;
     }
-    if (now - link->backlog_moved_ms() >= timeout_ms) {
+    // The cheap answer may be up to a look old; a caller is ended on a fresh one.
+    if (link->unread_ms(now, false) >= timeout_ms && link->unread_ms(now, true) >= timeout_ms) {
         char reason[64];
         std::snprintf(reason, sizeof reason, "the caller read nothing for %d seconds",
                       od_control.inactivity_timeout);

@@ -139,9 +139,14 @@ void od_init();
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
 
 // Periodic work: sends what waits for the caller, takes input from the link into
-// the key buffer, counts the time limit and the inactivity time-out (no key typed,
-// or nothing read of what was sent), and leads a lost carrier or a termination
-// request to od_exit. Every blocking wait of the toolkit runs it.
+// the key buffer, counts the time limit and the inactivity time-out, and leads a
+// lost carrier or a termination request to od_exit. Every blocking wait of the
+// toolkit runs it. The inactivity time-out ends a session in which no key was
+// typed for that long, and one in which the caller took nothing of what was sent
+// for that long, keys or not: what waits for the caller is counted in the
+// toolkit's own backlog and, where the system tells (a socket, a serial line, a
+// pipe; not a pty, whose small buffer soon fills the backlog), in the kernel's
+// buffers too.
 void od_kernel();
 
 // True while the caller is connected: false from the moment a hang-up signal comes

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -163,10 +165,34 @@ bool signal_on_input(int fd, bool on) {
 // The biggest piece handed to one write; the line takes what it can of it.
 constexpr size_t kWritePiece = 16384;
 
+// How often the kernel is asked what it still holds for the caller, while it may
+// hold something: the inactivity time-out counts in seconds.
+constexpr int64_t kLookAtKernelEveryMs = 1000;
+
+// How to ask the kernel what it holds of what was written to fd, not yet taken by
+// the other end: a socket's unacknowledged bytes, a serial line's unsent ones, a
+// pipe's unread ones; 0 when it cannot be asked. A pty tells nothing (it says 0),
+// which reads as everything taken: its buffer is small, so the link's own backlog
+// soon tells instead.
+unsigned long kernel_queue_request(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        return 0;
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return SIOCOUTQ;
+    }
+    if (isatty(fd)) {
+        return TIOCOUTQ;
+    }
+    return S_ISFIFO(info.st_mode) ? FIONREAD : 0;
+}
+
 class StdioLink : public Link {
   public:
     StdioLink(int input, int output, bool telnet)
-        : in_(input), out_(output), telnet_(telnet), socket_output_(is_socket(output)) {
+        : in_(input), out_(output), telnet_(telnet), socket_output_(is_socket(output)),
+          queue_request_(kernel_queue_request(output)) {
         if (!telnet_ && isatty(in_) && tcgetattr(in_, &g_saved_mode) == 0) {
             tty_ = true;
             g_tty_fd = in_;
@@ -255,6 +281,17 @@ class StdioLink : public Link {
 
     int64_t backlog_moved_ms() const override { return moved_ms_; }
 
+    int64_t unread_ms(int64_t now_ms, bool look_now) override {
+        if (!carrier_) {
+            return 0;
+        }
+        if (kernel_may_hold() &&
+            (look_now || now_ms - last_kernel_look_ms_ >= kLookAtKernelEveryMs)) {
+            look_at_kernel(now_ms);
+        }
+        return backlog() > 0 || kernel_may_hold() ? now_ms - taken_ms_ : 0;
+    }
+
     void drain(int timeout_ms) override {
         if (!carrier_ || backlog() == 0) {
             return;
@@ -336,6 +373,9 @@ class StdioLink : public Link {
         }
         if (backlog() == 0) {
             moved_ms_ = door_now_ms(); // the caller's time to read begins now
+            if (!kernel_may_hold()) {
+                taken_ms_ = moved_ms_; // nothing waited anywhere before these
+            }
         }
         pending_ += bytes;
         send_pending();
@@ -354,6 +394,25 @@ class StdioLink : public Link {
     void discard_pending() {
         pending_.clear();
         sent_ = 0;
+    }
+
+    bool kernel_may_hold() const { return kernel_held_ > 0 || written_since_look_ > 0; }
+
+    // Asks the kernel what it holds; what it held and what was written since, less
+    // what it holds now, is what the caller took meanwhile.
+    void look_at_kernel(int64_t now_ms) {
+        int held = 0;
+        if (queue_request_ != 0 && ioctl(out_, queue_request_, &held) != 0) {
+            queue_request_ = 0; // it cannot tell: everything written counts as taken
+            held = 0;
+        }
+        const int64_t now_held = held > 0 ? held : 0;
+        if (kernel_held_ + written_since_look_ - now_held > 0) {
+            taken_ms_ = now_ms;
+        }
+        kernel_held_ = now_held;
+        written_since_look_ = 0;
+        last_kernel_look_ms_ = now_ms;
     }
 
     // Fills fds with the input (always first) and, while there is a backlog, the
@@ -394,6 +453,7 @@ class StdioLink : public Link {
                                      : ::write(out_, from, size);
             if (done > 0) {
                 sent_ += static_cast<size_t>(done);
+                written_since_look_ += done;
                 moved_ms_ = door_now_ms();
                 continue;
             }
@@ -425,6 +485,14 @@ class StdioLink : public Link {
     std::string pending_;
     size_t sent_ = 0;
     int64_t moved_ms_ = 0;
+    // What the kernel holds for the caller: how to ask (0: it cannot be asked),
+    // what it held at the last look, what was written to it since, and when the
+    // caller last took something (or output began to wait).
+    unsigned long queue_request_;
+    int64_t kernel_held_ = 0;
+    int64_t written_since_look_ = 0;
+    int64_t last_kernel_look_ms_ = 0;
+    int64_t taken_ms_ = 0;
     TelnetFilter filter_;
 };
 

@@ -2,7 +2,9 @@
 // client, a socket whose buffers are full, a terminal nobody reads. The node must
 // not freeze on it: one SIGTERM ends the visit at once through its way out, and so
 // does the inactivity time-out, with the record and the node information written
-// back and the presence gone.
+// back and the presence gone. A caller who keeps typing but never reads is ended
+// by the time-out too, though the kernel's buffers hold megabytes before the
+// program's own output ever waits.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -151,6 +153,62 @@ INSTANTIATE_TEST_SUITE_P(Stalls, StalledReaderTest,
                          [](const ::testing::TestParamInfo<StallCase>& test_case) {
                              return test_case.param.name;
                          });
+
+// The kernel's default buffers on the program's side (megabytes, at a menu of
+// some 3 kB a key), a client whose small window fills with the first screens, and
+// a key every half second for as long as the visit lasts.
+TEST(TypistWhoNeverReads, IsEndedByTheInactivityTimeOut) {
+    constexpr int kTimeoutSeconds = 10;
+    RealmFixture realm;
+    ASSERT_TRUE(realm.ready()) << realm.setup_log();
+    std::ofstream(realm.door_file("KELVORA.CFG"), std::ios::app)
+        << "InactivityTimeout " << kTimeoutSeconds << "\n";
+    const PtyOptions pty = realm.visit_options(1);
+    SocketVisitOptions options;
+    options.argv = pty.argv;
+    options.env = pty.env;
+    options.cwd = pty.cwd;
+    options.caller_receive_buffer = 4096;
+    SocketVisit visit(options);
+    ASSERT_TRUE(visit.started());
+    ASSERT_TRUE(visit.wait_text(kMenuLastLine, 0, kPatience)) << visit.text();
+
+    // Typing from here on, reading nothing: the client's window is full once what
+    // waits unread at its end stops growing.
+    auto next_key = std::chrono::steady_clock::now();
+    auto type_when_due = [&] {
+        if (std::chrono::steady_clock::now() >= next_key) {
+            visit.send_unread("x");
+            next_key += 500ms;
+        }
+    };
+    size_t unread = visit.unread_bytes();
+    auto last_growth = std::chrono::steady_clock::now();
+    const auto fill_deadline = last_growth + 30s;
+    while (std::chrono::steady_clock::now() - last_growth < 2s) {
+        ASSERT_LT(std::chrono::steady_clock::now(), fill_deadline)
+            << "the client's window never filled";
+        type_when_due();
+        usleep(50000);
+        if (visit.unread_bytes() > unread) {
+            unread = visit.unread_bytes();
+            last_growth = std::chrono::steady_clock::now();
+        }
+    }
+    const auto full = last_growth;
+
+    std::optional<int> status;
+    const auto give_up = full + std::chrono::seconds(kTimeoutSeconds) + 5s;
+    while (!status && std::chrono::steady_clock::now() < give_up) {
+        type_when_due();
+        status = visit.wait_exit(50ms, false);
+    }
+    ASSERT_EQ(status, OD_ERRORLEVEL_INACTIVITY) << "still on line, the keys coming";
+    const std::string log = read_file(realm.door_file("KELV001.LOG")).value_or("");
+    EXPECT_NE(log.find("the caller read nothing for 10 seconds (errorlevel 4)"), std::string::npos)
+        << log;
+    EXPECT_FALSE(path_exists(realm.door_file("ZUL_IGMS.1")));
+}
 
 } // namespace
 } // namespace kelvora::e2e

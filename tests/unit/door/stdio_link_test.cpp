@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "door/memory_link.h"
 #include "door/od.h"
 #include "door/runtime.h"
 #include "platform/clock_ticks.h"
@@ -107,6 +108,61 @@ TEST(StdioLink, WriteToACallerWhoDoesNotReadReturnsAndSendsLater) {
     EXPECT_EQ(link->backlog(), 0u);
     EXPECT_EQ(received, text);
     link.reset();
+    close(ends[0]);
+    close(ends[1]);
+}
+
+int64_t g_link_now = 0;
+int64_t link_clock() {
+    return g_link_now;
+}
+
+// Output the kernel took but the caller never read counts as unread, with an empty
+// backlog: the caller's time runs from the write into an empty line, and stops
+// once the kernel says the caller took it.
+TEST(StdioLink, WhatTheKernelStillHoldsIsUnread) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    g_link_now = 1000000;
+    od_set_clock(link_clock);
+    setenv("KELVORA_SOCKET", std::to_string(ends[0]).c_str(), 1);
+    std::unique_ptr<Link> link = door_make_stdio_link();
+    unsetenv("KELVORA_SOCKET");
+    auto read_all = [&ends] {
+        char buffer[4096];
+        while (recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+        }
+    };
+    read_all(); // the offers
+    g_link_now += 100;
+    EXPECT_EQ(link->unread_ms(g_link_now, false), 0);
+
+    const std::string screen(1000, 's');
+    link->write(reinterpret_cast<const unsigned char*>(screen.data()), screen.size());
+    ASSERT_EQ(link->backlog(), 0u);
+    g_link_now += 5000;
+    EXPECT_EQ(link->unread_ms(g_link_now, false), 5000);
+    g_link_now += 5000;
+    link->write(reinterpret_cast<const unsigned char*>(screen.data()), screen.size());
+    EXPECT_EQ(link->unread_ms(g_link_now, false), 10000);
+
+    // Read now; the kernel is asked again only a second after its last answer,
+    // or when asked to look at once.
+    read_all();
+    g_link_now += 100;
+    EXPECT_EQ(link->unread_ms(g_link_now, false), 10100);
+    EXPECT_EQ(link->unread_ms(g_link_now, true), 0);
+
+    // A caller who reads as it comes is never behind by more than a look.
+    for (int second = 0; second < 5; ++second) {
+        link->write(reinterpret_cast<const unsigned char*>(screen.data()), screen.size());
+        g_link_now += 600;
+        read_all();
+        EXPECT_LT(link->unread_ms(g_link_now, false), 1500) << second;
+        g_link_now += 600;
+    }
+    link.reset();
+    od_set_clock(nullptr);
     close(ends[0]);
     close(ends[1]);
 }
