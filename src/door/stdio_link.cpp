@@ -264,7 +264,7 @@ class StdioLink : public Link {
 
     void write(const unsigned char* buf, size_t size) override {
         if (telnet_) {
-            send_raw(telnet_escape(buf, size));
+            send_raw(filter_.escape(buf, size));
         } else {
             send_raw(std::string(reinterpret_cast<const char*>(buf), size));
         }

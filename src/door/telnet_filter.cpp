@@ -1,6 +1,6 @@
 // The telnet command filter's states, the table of options the toolkit takes, the
 // Q method's answers, the window size and terminal type a client tells, and the
-// output escaping of 0xFF.
+// output escaping (0xFF, and the bare CR of the plain network terminal).
 #include "door/telnet_filter.h"
 
 namespace {
@@ -65,6 +65,8 @@ std::string TelnetFilter::start() {
     ask_us(kEcho, true, out);
     ask_us(kSga, true, out);
     ask_him(kSga, true, out);
+    ask_us(kBinary, true, out);
+    ask_him(kBinary, true, out);
     return out;
 }
 
@@ -299,13 +301,16 @@ size_t TelnetFilter::filter(unsigned char* bytes, size_t size, std::string& repl
     return kept;
 }
 
-std::string telnet_escape(const unsigned char* bytes, size_t size) {
+std::string TelnetFilter::escape(const unsigned char* bytes, size_t size) const {
+    const bool binary = us(kBinary) == Side::yes;
     std::string out;
-    out.reserve(size);
+    out.reserve(size + size / 16);
     for (size_t i = 0; i < size; ++i) {
         out.push_back(static_cast<char>(bytes[i]));
         if (bytes[i] == kIac) {
             out.push_back(static_cast<char>(kIac));
+        } else if (bytes[i] == '\r' && !binary && (i + 1 == size || bytes[i + 1] != '\n')) {
+            out.push_back('\0');
         }
     }
     return out;

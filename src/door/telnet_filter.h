@@ -1,10 +1,11 @@
 // The telnet side of a socket link: commands taken out of what the caller sends
-// and answered the way a BBS answers them, and the data byte 0xFF doubled in what
-// goes back. Options are negotiated by the Q method (RFC 1143): each side of each
-// option is NO, YES, WANTNO or WANTYES, with a queued opposite request, so that a
-// client that follows the rules cannot start a negotiation loop, and one that
-// does not is answered a few times for each option and then no more. Pure (no
-// I/O), so it is tested and fuzzed apart from any socket.
+// and answered the way a BBS answers them, and what goes back escaped for the
+// stream (0xFF doubled, and a bare CR made CR NUL until BINARY holds). Options
+// are negotiated by the Q method (RFC 1143): each side of each option is NO, YES,
+// WANTNO or WANTYES, with a queued opposite request, so that a client that
+// follows the rules cannot start a negotiation loop, and one that does not is
+// answered a few times for each option and then no more. Pure (no I/O), so it is
+// tested and fuzzed apart from any socket.
 #pragma once
 
 #include <cstddef>
@@ -36,10 +37,20 @@ class TelnetFilter {
     enum class Side : uint8_t { no, yes, want_no, want_yes };
 
     // What a BBS offers as the connection starts: WILL ECHO, WILL SGA and DO SGA,
-    // so that a client leaves line mode and its local echo. Returns the bytes to
-    // send. Where the board already negotiated, a client that follows the rules
-    // answers nothing new.
+    // so that a client leaves line mode and its local echo, and WILL BINARY and DO
+    // BINARY, for the 8-bit CP437 (or UTF-8) both ways. Returns the bytes to send.
+    // Where the board already negotiated, a client that follows the rules answers
+    // nothing new. A client may refuse any of them and still play.
     std::string start();
+
+    // The bytes as they go on the stream: each 0xFF doubled; and while the
+    // toolkit's side is not in BINARY (refused, or not yet agreed), every CR not
+    // followed by LF in bytes gets a NUL after it, as the plain network terminal
+    // wants a carriage return without a line feed written (so "\n\r" goes out as
+    // LF CR NUL; a CR that ends bytes goes out as CR NUL, LF or not after it). The
+    // 8-bit characters go out as they are in both modes: BBS clients that refuse
+    // BINARY still show them, and a 7-bit rendering would be no art at all.
+    std::string escape(const unsigned char* bytes, size_t size) const;
 
     // Removes telnet commands from size bytes in place and returns how many data
     // bytes are left at the front of bytes (IAC IAC is one 0xFF). Answers to the
@@ -91,6 +102,3 @@ class TelnetFilter {
     std::string terminal_type_;
     bool news_ = false;
 };
-
-// The bytes as they go on a telnet stream: each 0xFF doubled.
-std::string telnet_escape(const unsigned char* bytes, size_t size);

@@ -35,10 +35,12 @@ TEST(StdioLink, HandedOverSocketIsATelnetStream) {
     unsetenv("KELVORA_SOCKET");
     EXPECT_EQ(link->child_input_fd(), ends[0]);
     EXPECT_EQ(link->child_output_fd(), ends[0]);
-    char from_link[16] = {};
-    // The offers of a BBS: WILL ECHO, WILL SGA, DO SGA.
-    EXPECT_EQ(read(ends[1], from_link, sizeof from_link), 9);
-    EXPECT_EQ(std::string(from_link, 9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+    char from_link[32] = {};
+    // The offers of a BBS: WILL ECHO, WILL SGA, DO SGA, WILL BINARY, DO BINARY.
+    EXPECT_EQ(read(ends[1], from_link, sizeof from_link), 15);
+    EXPECT_EQ(std::string(from_link, 15), std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03"
+                                                      "\xff\xfb\x00\xff\xfd\x00",
+                                                      15));
 
     // The client offers to echo itself (refused) and agrees to SGA (no answer).
     const std::string typed = "a\xff\xfb\x01"
@@ -48,10 +50,11 @@ TEST(StdioLink, HandedOverSocketIsATelnetStream) {
     EXPECT_EQ(read(ends[1], from_link, sizeof from_link), 3);
     EXPECT_EQ(std::string(from_link, 3), "\xff\xfe\x01");
 
-    const unsigned char sent[] = {'x', 0xFF, 'y'};
+    const unsigned char sent[] = {'x', 0xFF, 'y', '\n', '\r'};
     link->write(sent, sizeof sent);
-    EXPECT_EQ(read(ends[1], from_link, sizeof from_link), 4);
-    EXPECT_EQ(std::string(from_link, 4), "x\xff\xffy");
+    // BINARY not agreed: the CR without its LF is CR NUL.
+    EXPECT_EQ(read(ends[1], from_link, sizeof from_link), 7);
+    EXPECT_EQ(std::string(from_link, 7), std::string("x\xff\xffy\n\r\0", 7));
 
     EXPECT_EQ(read_some(*link, 10), ""); // nothing typed: the wait runs out
     EXPECT_TRUE(link->carrier());

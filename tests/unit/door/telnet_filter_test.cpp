@@ -87,12 +87,15 @@ std::string feed(TelnetFilter& filter, std::string bytes) {
 constexpr unsigned char kTimingMark = 6;
 constexpr unsigned char kLinemode = 34;
 
-TEST(TelnetOffers, ABbsOffersEchoAndSuppressGoAheadBothWays) {
+TEST(TelnetOffers, ABbsOffersEchoAndSuppressGoAheadAndBinaryBothWays) {
     TelnetFilter filter;
-    EXPECT_EQ(filter.start(), cmd(kWill, kEcho) + cmd(kWill, kSga) + cmd(kDo, kSga));
+    EXPECT_EQ(filter.start(), cmd(kWill, kEcho) + cmd(kWill, kSga) + cmd(kDo, kSga) +
+                                  cmd(kWill, kBinary) + cmd(kDo, kBinary));
     EXPECT_EQ(filter.us(kEcho), Side::want_yes);
     EXPECT_EQ(filter.us(kSga), Side::want_yes);
     EXPECT_EQ(filter.him(kSga), Side::want_yes);
+    EXPECT_EQ(filter.us(kBinary), Side::want_yes);
+    EXPECT_EQ(filter.him(kBinary), Side::want_yes);
 }
 
 // Each answer a client may give to one of the offers, alone or repeated: the
@@ -138,6 +141,12 @@ const AnswerCase kAnswers[] = {
      cmd(kDont, kSga)},
     {"WONT then WILL SGA", cmd(kWont, kSga) + cmd(kWill, kSga), kSga, true, Side::yes,
      cmd(kDo, kSga)},
+    {"DO BINARY accepts", cmd(kDo, kBinary), kBinary, false, Side::yes, ""},
+    {"DONT BINARY refuses", cmd(kDont, kBinary), kBinary, false, Side::no, ""},
+    {"WILL BINARY accepts", cmd(kWill, kBinary), kBinary, true, Side::yes, ""},
+    {"WONT BINARY refuses", cmd(kWont, kBinary), kBinary, true, Side::no, ""},
+    {"DONT then DO BINARY", cmd(kDont, kBinary) + cmd(kDo, kBinary), kBinary, false, Side::yes,
+     cmd(kWill, kBinary)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Offers, TelnetAnswers, ::testing::ValuesIn(kAnswers));
@@ -231,7 +240,7 @@ class TelnetClients : public ::testing::TestWithParam<ClientCase> {};
 
 TEST_P(TelnetClients, NeverLoop) {
     const int sent = commands_until_silent(GetParam().rule, GetParam().opening);
-    EXPECT_GE(sent, 3) << GetParam().name; // the offers at least
+    EXPECT_GE(sent, 5) << GetParam().name; // the offers at least
     EXPECT_LE(sent, GetParam().most) << GetParam().name;
 }
 
@@ -251,7 +260,7 @@ const ClientCase kClients[] = {
          return cmd(kContrary[verb - kWill], option);
      },
      // Only the limit on answers ends this one.
-     cmd(kWill, kEcho) + cmd(kDo, kBinary), 15},
+     cmd(kWill, kEcho) + cmd(kDo, kBinary), 16},
     // Refuses everything, and offers options of its own with its first answer.
     {"refuses and offers",
      [](unsigned char verb, unsigned char option) {
@@ -264,7 +273,7 @@ const ClientCase kClients[] = {
          }
          return answer;
      },
-     "", 7},
+     "", 9},
     // Flips its answer about ECHO on every command about it.
     {"flaps ECHO",
      [](unsigned char, unsigned char option) {
@@ -272,7 +281,7 @@ const ClientCase kClients[] = {
          on = !on;
          return option == kEcho ? cmd(on ? kDo : kDont, kEcho) : std::string();
      },
-     cmd(kDont, kEcho), 3},
+     cmd(kDont, kEcho), 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loops, TelnetClients, ::testing::ValuesIn(kClients));
@@ -324,9 +333,43 @@ TEST(TelnetTerminal, WindowSizeAndTypeOnceTheClientHasEnabledThem) {
     EXPECT_EQ(filter.terminal_type(), "XTERM-256color");
 }
 
-TEST(TelnetEscape, DoublesOnly0xFF) {
-    const unsigned char bytes[] = {0x01, 0xFF, 0x0D, 0x00, 0xFF};
-    EXPECT_EQ(telnet_escape(bytes, sizeof bytes), std::string("\x01\xff\xff\r\0\xff\xff", 7));
+// What goes on the stream: 0xFF doubled always; a CR without its LF made CR NUL
+// until the client has agreed to BINARY on the toolkit's side.
+struct EscapeCase {
+    const char* name;
+    std::string answer; // the client's answer to the offers
+    std::string data;
+    std::string wire;
+};
+
+class TelnetEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(TelnetEscape, IsWhatTheModeAllows) {
+    const EscapeCase& test = GetParam();
+    TelnetFilter filter;
+    filter.start();
+    feed(filter, test.answer);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(test.data.data());
+    EXPECT_EQ(filter.escape(bytes, test.data.size()), test.wire) << test.name;
 }
+
+using namespace std::string_literals;
+const std::string kAgreed = cmd(kDo, kBinary);
+const std::string kRefused = cmd(kDont, kBinary);
+
+const EscapeCase kEscapes[] = {
+    {"0xFF doubled in binary", kAgreed, "\x01\xff\r\0\xff"s, "\x01\xff\xff\r\0\xff\xff"s},
+    {"0xFF doubled in NVT", kRefused, "a\xff"s, "a\xff\xff"s},
+    {"line end in binary", kAgreed, "one\n\rtwo\n\r", "one\n\rtwo\n\r"},
+    {"line end refused", kRefused, "one\n\rtwo\n\r", "one\n\r\0two\n\r\0"s},
+    {"line end not yet agreed", "", "one\n\rtwo", "one\n\r\0two"s},
+    {"CR LF kept", kRefused, "a\r\nb", "a\r\nb"},
+    {"CR CR LF", kRefused, "\r\r\n", "\r\0\r\n"s},
+    {"CR before 0xFF", kRefused, "\r\xff", "\r\0\xff\xff"s},
+    {"8-bit CP437 in NVT", kRefused, "\xb0\xdb\x05", "\xb0\xdb\x05"},
+    {"refused after agreeing", kAgreed + cmd(kDont, kBinary), "x\r", "x\r\0"s},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, TelnetEscape, ::testing::ValuesIn(kEscapes));
 
 } // namespace
