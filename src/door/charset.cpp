@@ -86,6 +86,10 @@ constexpr std::array<Utf8Glyph, 256> kUtf8 = build_utf8_table();
 
 } // namespace
 
+bool is_text_control(unsigned char ch) {
+    return ch < 0x20 && kCp437[ch] == ch;
+}
+
 std::string_view cp437_to_utf8(unsigned char ch) {
     return std::string_view(kUtf8[ch].bytes, kUtf8[ch].length);
 }

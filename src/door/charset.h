@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <string_view>
 
+// The controls a terminal obeys wherever they stand in text: NUL, BEL, BS, TAB,
+// LF, FF, CR and ESC. Every other byte of text is a character (in CP437, 0x01-0x1F
+// and 0x7F are pictures: 0x05 is the club).
+bool is_text_control(unsigned char ch);
+
 // The UTF-8 form of a CP437 byte. The real controls NUL, BEL, BS, TAB, LF, FF, CR
 // and ESC come back as themselves (one byte); every other code, 0x01-0x1F and 0x7F
 // included, is its glyph (for example 0x05 is U+2663, 0xB1 is U+2592).

@@ -81,6 +81,10 @@ void door_flush_all();
 // Bytes for the caller's terminal only: the screen model does not see them (the
 // toolkit's notices over the bottom row).
 void door_send_unmodelled(const char* bytes, size_t size);
+// Gives an ANSI caller's terminal its own colours (SGR 0) and a visible cursor
+// back, once per session: the last thing the exit path sends. Plain callers get
+// nothing.
+void door_send_terminal_reset();
 // The SGR sequence that sets attribute from whatever the terminal had.
 std::string door_attribute_codes(int attribute);
 // The terminal's attribute is no longer the model's: the next change is sent in

@@ -133,9 +133,12 @@ void od_hold_break_keys();
 void od_init();
 
 // Ends the session: writes to the log how it ended (once), runs before_exit exactly
-// once, sends what waits for the caller (giving up on a caller who takes nothing
-// for a second, or after a few seconds in all), restores the terminal and ends the
-// process with errorlevel. hangup is accepted and has no further effect here.
+// once, gives an ANSI caller's terminal its own colours back with the cursor shown
+// (ESC[0m ESC[?25h, the last bytes of every visit, on every link; a plain caller
+// gets no escape code), sends what waits for the caller (giving up on a caller who
+// takes nothing for a second, or after a few seconds in all), restores the terminal
+// and ends the process with errorlevel. hangup is accepted and has no further
+// effect here.
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
 
 // Periodic work: sends what waits for the caller, takes input from the link into
@@ -165,6 +168,13 @@ bool od_log_write(const char* text);
 bool od_spawn(const char* command_line);
 
 // --- Output ------------------------------------------------------------------
+//
+// Text (od_printf, od_disp_emu, od_send_file, od_repeat) is CP437. In it the
+// controls a terminal obeys (NUL, BEL, BS, TAB, LF, FF, CR, and ESC with the
+// sequence it begins) go out as themselves; every other byte is a character. With
+// CharSet UTF8 a character goes out as its Unicode glyph, 0x01-0x1F and 0x7F
+// included (0x05 is U+2663, the club), so art drawn with those glyphs looks the
+// same to every caller; on the CP437 wire every byte goes out as it stands.
 
 // Formats, then interprets colour names between colour_char characters.
 void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -173,16 +183,22 @@ void od_disp_emu(const char* text, bool remote_echo);
 // Shows a file (ANSI codes interpreted), stopping at a Ctrl-Z. False when it could
 // not be opened.
 bool od_send_file(const char* path);
+// One byte for the caller. A byte below 0x20 is a control and goes out as itself
+// in every character set (the ENQ of the terminal test, a bell, a backspace): the
+// screen model acts on the text controls above and draws nothing for the others.
+// Any other byte is a character, as in text.
 void od_putch(int ch);
 void od_repeat(int ch, unsigned char times);
-// ANSI callers get ESC[2J; plain callers a form feed.
+// ANSI callers get ESC[2J, in the plain attribute (7); plain callers a form feed.
 void od_clr_scr();
-// Clears from the cursor to the end of the line.
+// Clears from the cursor to the end of the line. The blanks are plain (attribute
+// 7, neither colour nor blink), whatever the current attribute, which stays.
 void od_clr_line();
 // Rows and columns count from 1. Needs ANSI or AVATAR; false otherwise.
 bool od_set_cursor(int row, int column);
 void od_set_attrib(int attribute);
-// Scrolls the rectangle up by distance lines (down when negative). flags unused.
+// Scrolls the rectangle up by distance lines (down when negative); the lines it
+// brings in are plain blanks (attribute 7). flags unused.
 bool od_scroll(int left, int top, int right, int bottom, int distance, unsigned flags);
 // Draws a box with box_chars in the current attribute, clearing the inside.
 bool od_draw_box(int left, int top, int right, int bottom);

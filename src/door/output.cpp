@@ -33,6 +33,13 @@ std::string g_queue;
 // False until the first SGR has gone out: the terminal's colours are unknown then,
 // so the first change resets them whatever the model says.
 bool g_attribute_sent = false;
+// The terminal's own colours and cursor given back, once per session.
+bool g_terminal_reset_sent = false;
+
+// What blanks that only clear are written in: whatever the program's colour, a
+// cleared cell shows no colour, and no blink (which some terminals draw as a
+// bright background).
+constexpr int kClearAttribute = 0x07;
 
 // Where the UTF-8 translation stands in an escape sequence: its bytes go out
 // untranslated.
@@ -46,6 +53,18 @@ WireColours g_wire_colours;
 
 // PC colours to ANSI colour numbers (its own inverse).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The bytes go out as they stand, past the colour rewriting and the character set:
+// controls sent as controls, and the terminal's own reset at the end.
+void queue_verbatim(const char* bytes, size_t size) {
+    if (door_link() == nullptr) {
+        return;
+    }
+    g_queue.append(bytes, size);
+    if (g_queue.size() >= kFlushThreshold) {
+        door_flush();
+    }
+}
 
 void queue_for_link(const char* raw_bytes, size_t raw_size) {
     if (door_link() == nullptr) {
@@ -233,11 +252,24 @@ void door_change_attribute(int attribute) {
     g_attribute_sent = true;
 }
 
+void door_send_terminal_reset() {
+    if (g_terminal_reset_sent || !door_ansi_caller()) {
+        return;
+    }
+    g_terminal_reset_sent = true;
+    // SGR 0 alone, not the explicit white on black every other reset becomes: what
+    // the client shows after the visit is in the terminal's own colours.
+    static const char kReset[] = "\x1b[0m\x1b[?25h";
+    queue_verbatim(kReset, sizeof kReset - 1);
+    g_attribute_sent = false;
+}
+
 void door_reset_output() {
     g_waiting_for_output = false;
     g_screen = ScreenModel();
     g_queue.clear();
     g_attribute_sent = false;
+    g_terminal_reset_sent = false;
     g_escape_state = kText;
     g_wire_colours = WireColours();
 }
@@ -306,7 +338,14 @@ bool od_send_file(const char* path) {
 }
 
 void od_putch(int ch) {
-    const char c = static_cast<char>(ch);
+    const auto byte = static_cast<unsigned char>(ch);
+    const char c = static_cast<char>(byte);
+    if (byte < 0x20 && !is_text_control(byte)) {
+        // A control the terminal is asked to act on (the ENQ of the terminal test),
+        // never its glyph: nothing shows, so the model does not change.
+        queue_verbatim(&c, 1);
+        return;
+    }
     door_write(&c, 1);
 }
 
@@ -331,7 +370,10 @@ void od_clr_scr() {
 
 void od_clr_line() {
     if (door_ansi_caller()) {
+        const int attribute = g_screen.attribute();
+        door_change_attribute(kClearAttribute);
         write_text("\x1b[K");
+        door_change_attribute(attribute);
         return;
     }
     // Blanks up to column 79 and back: a plain terminal has no erase, and column 80
@@ -367,7 +409,7 @@ bool od_scroll(int left, int top, int right, int bottom, int distance, unsigned 
     if (distance == 0) {
         return true;
     }
-    g_screen.scroll(left, top, right, bottom, distance);
+    g_screen.scroll(left, top, right, bottom, distance, kClearAttribute);
     door_repaint(left, top, right, bottom);
     return true;
 }

@@ -99,7 +99,8 @@ void ScreenModel::set_cursor(int row, int column) {
     wrap_pending_ = false;
 }
 
-void ScreenModel::scroll(int left, int top, int right, int bottom, int distance) {
+void ScreenModel::scroll(int left, int top, int right, int bottom, int distance,
+                         int fill_attribute) {
     left = clamp_column(left);
     right = clamp_column(right);
     top = clamp_row(top);
@@ -108,7 +109,8 @@ void ScreenModel::scroll(int left, int top, int right, int bottom, int distance)
         return;
     }
     const int height = bottom - top + 1;
-    const ScreenCell blank{' ', static_cast<unsigned char>(attribute_)};
+    const ScreenCell blank{
+        ' ', static_cast<unsigned char>(fill_attribute < 0 ? attribute_ : fill_attribute)};
     const int shift = std::clamp(distance, -height, height);
     auto copy_row = [&](int to, int from) {
         for (int c = left; c <= right; ++c) {

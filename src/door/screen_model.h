@@ -32,8 +32,9 @@ class ScreenModel {
     int attribute() const { return attribute_; }
     void set_attribute(int attribute) { attribute_ = attribute & 0xFF; }
     // Scrolls the rectangle up by distance lines (down when negative), filling
-    // with blanks in the current attribute.
-    void scroll(int left, int top, int right, int bottom, int distance);
+    // with blanks in fill_attribute (the current attribute when negative, as a
+    // terminal fills the line a line feed brings in).
+    void scroll(int left, int top, int right, int bottom, int distance, int fill_attribute = -1);
     // How often the whole screen has scrolled up at its bottom row so far (a line
     // feed there, or a wrap past the last cell).
     unsigned scroll_count() const { return scroll_count_; }

@@ -5,18 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "door/charset.h"
 #include "door/door_internal.h"
-
-namespace {
-
-// Bytes the terminal obeys instead of showing; a cell holding one (only a copy
-// loaded from outside can) is painted blank.
-bool is_real_control(unsigned char ch) {
-    return ch == 0x00 || ch == 0x07 || ch == 0x08 || ch == 0x09 || ch == 0x0A || ch == 0x0C ||
-           ch == 0x0D || ch == 0x1B;
-}
-
-} // namespace
 
 void door_move_cursor(int row, int column) {
     char sequence[24];
@@ -41,7 +31,9 @@ void door_paint_cells(int row, int column, const ScreenCell* cells, int count) {
     for (int c = column; c <= last; ++c) {
         const ScreenCell& cell = cells[c - column];
         door_change_attribute(cell.attribute);
-        const char ch = is_real_control(cell.ch) ? ' ' : static_cast<char>(cell.ch);
+        // A cell holding a control (only a copy loaded from outside can) is painted
+        // blank: the terminal would obey it.
+        const char ch = is_text_control(cell.ch) ? ' ' : static_cast<char>(cell.ch);
         door_write(&ch, 1);
     }
 }

@@ -113,6 +113,9 @@ void od_exit(int errorlevel, bool hangup) {
             od_control.before_exit();
         }
     }
+    // After everything the visit printed, however it ended; within the bounded
+    // wait below.
+    door_send_terminal_reset();
     drain_for_exit();
     if (Link* link = door_link()) {
         link->suspend();

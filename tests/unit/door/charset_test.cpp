@@ -103,4 +103,43 @@ TEST_F(Utf8Wire, Cp437GoesOutUnchanged) {
     EXPECT_EQ(take(), "\xDA\xC4\x05");
 }
 
+// A byte sent with od_putch below 0x20 is a control in every character set (the
+// terminal test's ENQ must reach a UTF-8 terminal as ENQ); the same byte in text
+// is a character, the club of the art.
+struct ControlCase {
+    const char* name;
+    void (*send)();
+    std::string cp437;
+    std::string utf8;
+    int columns_moved; // in the screen model
+};
+
+TEST_F(Utf8Wire, ControlsSentAsControlsAndGlyphsAsGlyphs) {
+    const ControlCase cases[] = {
+        {"ENQ by od_putch", [] { od_putch(0x05); }, "\x05", "\x05", 0},
+        {"SOH by od_putch", [] { od_putch(0x01); }, "\x01", "\x01", 0},
+        {"bell by od_putch", [] { od_putch('\a'); }, "\a", "\a", 0},
+        {"backspace by od_putch", [] { od_putch('\b'); }, "\b", "\b", -1},
+        {"carriage return by od_putch", [] { od_putch('\r'); }, "\r", "\r", -5},
+        {"club in text", [] { od_printf("\x05"); }, "\x05", "\u2663", 1},
+        {"club in art", [] { od_disp_emu("\x05", true); }, "\x05", "\u2663", 1},
+        {"bells in text", [] { od_printf("\a\a"); }, "\a\a", "\a\a", 0},
+        {"house by od_putch", [] { od_putch(0x7F); }, "\x7F", "\u2302", 1},
+        {"e acute by od_putch", [] { od_putch(0x82); }, "\x82", "\u00E9", 1},
+    };
+    for (const bool utf8 : {false, true}) {
+        for (const ControlCase& c : cases) {
+            od_control.char_set = utf8 ? OdCharSet::utf8 : OdCharSet::cp437;
+            od_clr_scr();
+            od_printf("\x1b[3;6H");
+            take();
+            c.send();
+            EXPECT_EQ(take(), utf8 ? c.utf8 : c.cp437) << c.name << (utf8 ? " (UTF-8)" : "");
+            EXPECT_EQ(screen().cursor_column(), 6 + c.columns_moved) << c.name;
+            // Nothing is drawn for a control.
+            EXPECT_EQ(screen().row_text(3).empty(), c.columns_moved <= 0) << c.name;
+        }
+    }
+}
+
 } // namespace

@@ -144,9 +144,16 @@ TEST_F(Output, RipResetOnClearReachesOnlyTheTerminal) {
 }
 
 TEST_F(Output, ClearLine) {
-    od_printf("abcdefghij\x1b[1;4H");
+    od_printf("abcdefghij\x1b[1;4H`bright red flashing`");
+    take();
     od_clr_line();
     EXPECT_EQ(screen().row_text(1), "abc");
+    // Cleared in the plain attribute, not in a blink some terminals draw as a bar;
+    // the program's colour is back for what follows.
+    EXPECT_EQ(take(), "\x1b[0;37;40m\x1b[K\x1b[1;5;31m");
+    EXPECT_EQ(screen().cell(1, 4).attribute, 0x07);
+    EXPECT_EQ(screen().attribute(), 0x8C);
+    EXPECT_TRUE(same_cells(terminal(), screen()));
     od_control.user_ansi = false;
     od_printf("\r\nklmnopqrst\b\b\b\b\b");
     take();
@@ -234,6 +241,7 @@ TEST_F(Output, ScrollMovesTheRectangleAndRepaintsIt) {
     EXPECT_EQ(screen().row_text(3), before.row_text(4));
     EXPECT_EQ(screen().row_text(22), before.row_text(23));
     EXPECT_EQ(screen().row_text(23), "");
+    EXPECT_EQ(screen().cell(23, 40).attribute, 0x07); // plain blanks, not the current colour
     EXPECT_EQ(screen().row_text(24), before.row_text(24));
     EXPECT_EQ(screen().cell(3, 1).attribute, 0x0B);
     EXPECT_EQ(screen().cursor_row(), 23);

@@ -110,6 +110,32 @@ TEST_F(Session, ExitSendsWhatWasStillQueued) {
     EXPECT_EQ(memory_link_take_output(), "Goodbye");
 }
 
+// However it ends, an ANSI caller's visit ends with the terminal's own colours
+// and a visible cursor, after whatever the way out printed; a plain caller gets no
+// escape code for it.
+TEST_F(Session, ExitGivesTheTerminalItsOwnColoursBack) {
+    for (const bool ansi : {true, false}) {
+        od_reset_for_tests();
+        od_set_exit_hook(throw_on_exit);
+        od_use_memory_link();
+        od_control.user_ansi = ansi;
+        od_control.before_exit = [] { od_printf("`bright red flashing`Farewell"); };
+        od_init();
+        od_printf("`green on blue`Menu");
+        memory_link_hang_up(); // a key wait finds the line gone: the kernel's way out
+        EXPECT_EQ(exit_level([] { od_get_key(true); }), OD_ERRORLEVEL_CARRIER);
+        EXPECT_EQ(exit_level([] { od_exit(0, false); }), 0); // a second way out adds nothing
+        const std::string out = memory_link_take_output();
+        if (ansi) {
+            const std::string reset = "Farewell\x1b[0m\x1b[?25h";
+            ASSERT_GE(out.size(), reset.size()) << out;
+            EXPECT_EQ(out.substr(out.size() - reset.size()), reset);
+        } else {
+            EXPECT_EQ(out, "MenuFarewell");
+        }
+    }
+}
+
 TEST_F(Session, InitReadsTheConfigurationFile) {
     std::ofstream(path("KELVORA.CFG")) << "SysopName Ann\nInactivityTimeout 45\nNodes 4\n";
     static int lines = 0;
