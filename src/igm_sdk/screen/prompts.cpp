@@ -64,6 +64,9 @@ unsigned wait_passes(unsigned passes) {
 } // namespace
 
 void pause() {
+    // The blanks only clear: in the colour last used (a blinking red "Yes") some
+    // terminals would draw them as a bar.
+    od_set_attrib(0x07);
     od_repeat(' ', 25);
     od_printf("`dark green`< `bright green`Press any key to continue`dark green` >");
     od_get_key(true);

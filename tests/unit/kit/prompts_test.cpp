@@ -59,6 +59,20 @@ TEST_F(PromptsTest, PromptBoxTakesOnlyItsKeys) {
     }
 }
 
+// After a blinking red answer the pause's blanks only clear: a terminal that
+// draws blink as a bright background would show them as a bar.
+TEST_F(PromptsTest, PauseBlanksAreWrittenPlain) {
+    od_clr_scr();
+    od_printf("`bright red flashing`Yes\n\r");
+    memory_link_type(" ");
+    kelvora::pause();
+    for (int column = 1; column <= 25; ++column) {
+        EXPECT_EQ(od_screen_model().cell(2, column).attribute, 0x07) << column;
+    }
+    EXPECT_EQ(od_screen_model().cell(2, 26).ch, '<');
+    EXPECT_EQ(od_screen_model().cell(2, 26).attribute, 0x02);
+}
+
 TEST_F(PromptsTest, PromptStringAnswersIntoTheBuffer) {
     od_printf("NAME?");
     hub_test::type_at_menu("NAME?", "Ann\x01\r");
