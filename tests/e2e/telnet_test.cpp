@@ -2,7 +2,9 @@
 // telnet client, run in a terminal, is talked out of its line mode and local echo
 // so that one key acts at once; and a client that refuses everything and offers
 // options of its own, flapping about ECHO, gets a bounded number of answers and a
-// session that works; and the host simulator's own listener for such clients.
+// session that works; BINARY agreed or refused, with the line ends each mode
+// wants; the terminal test and the visit's last bytes as a socket caller gets
+// them; and the host simulator's own listener for such clients.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -116,8 +118,38 @@ std::string command(unsigned char verb, unsigned char option) {
 }
 
 constexpr unsigned char kWill = 251, kWont = 252, kDo = 253, kDont = 254;
-constexpr unsigned char kEcho = 1, kSga = 3, kTimingMark = 6, kTtype = 24, kNaws = 31;
+constexpr unsigned char kBinary = 0, kEcho = 1, kSga = 3, kTimingMark = 6, kTtype = 24, kNaws = 31;
 constexpr unsigned char kLinemode = 34;
+
+// Quits from the realm menu, typed again when the menu dropped the key.
+std::optional<int> quit_visit(SocketVisit& visit) {
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 3 && !status; ++attempt) {
+        visit.send("Q");
+        status = visit.wait_exit(3s);
+    }
+    return status;
+}
+
+// Shows the map and goes back to the menu: two screens drawn after the client's
+// answers were read. Returns where the map's screen begins in what was received.
+std::optional<size_t> visit_the_map(SocketVisit& visit) {
+    const size_t from = visit.received().size();
+    bool paused = false;
+    for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
+        visit.send("V");
+        paused = visit.wait_text(kPause, from, 3s);
+    }
+    if (!paused) {
+        return std::nullopt;
+    }
+    const size_t back = visit.received().size();
+    visit.send(" ");
+    if (!visit.wait_text(kMenuLastLine, back, kPatience)) {
+        return std::nullopt;
+    }
+    return from;
+}
 
 TEST(TelnetTest, ContraryClientGetsBoundedAnswersAndAWorkingSession) {
     RealmFixture realm;
@@ -127,10 +159,12 @@ TEST(TelnetTest, ContraryClientGetsBoundedAnswersAndAWorkingSession) {
     ASSERT_TRUE(visit.wait_text(kMenuLastLine, 0, kPatience)) << visit.text();
     const std::vector<std::string> offers = telnet_commands(visit.received());
     EXPECT_EQ(offers, (std::vector<std::string>{command(kWill, kEcho), command(kWill, kSga),
-                                                command(kDo, kSga)}));
+                                                command(kDo, kSga), command(kWill, kBinary),
+                                                command(kDo, kBinary)}));
 
     // Everything refused, options of its own offered, and ECHO flapping.
     std::string contrary = command(kDont, kEcho) + command(kDont, kSga) + command(kWont, kSga) +
+                           command(kDont, kBinary) + command(kWont, kBinary) +
                            command(kDo, kTimingMark) + command(kWill, kLinemode);
     for (int flap = 0; flap < 10; ++flap) {
         contrary += command(flap % 2 == 0 ? kDo : kDont, kEcho);
@@ -172,6 +206,107 @@ TEST(TelnetTest, ContraryClientGetsBoundedAnswersAndAWorkingSession) {
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("Telnet client: terminal ANSI-BBS, window 80 x 25"), std::string::npos)
         << *log;
+}
+
+// A client that agrees to BINARY gets the 8-bit stream with the program's own
+// "\n\r" line ends; one that refuses it plays all the same, in the plain network
+// terminal's form: a CR without its LF is CR NUL.
+struct BinaryCase {
+    const char* name;
+    bool agrees;
+};
+
+void PrintTo(const BinaryCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
+
+class BinaryTest : public ::testing::TestWithParam<BinaryCase> {};
+
+TEST_P(BinaryTest, ClientPlaysInEitherMode) {
+    const bool agrees = GetParam().agrees;
+    RealmFixture realm;
+    ASSERT_TRUE(realm.ready()) << realm.setup_log();
+    SocketVisit visit(program_options(realm));
+    ASSERT_TRUE(visit.started());
+    // Answered at once, as a client answers on connecting.
+    visit.send(command(kDo, kEcho) + command(kDo, kSga) + command(kWill, kSga) +
+               command(agrees ? kDo : kDont, kBinary) + command(agrees ? kWill : kWont, kBinary));
+    ASSERT_TRUE(visit.wait_text(kMenuLastLine, 0, kPatience)) << visit.text();
+    const std::optional<size_t> map = visit_the_map(visit);
+    ASSERT_TRUE(map) << visit.text();
+    EXPECT_EQ(quit_visit(visit), 0);
+
+    const std::string after = visit.received().substr(*map);
+    size_t bare_returns = 0;
+    size_t returns_with_nul = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != '\r' || (i + 1 < after.size() && after[i + 1] == '\n')) {
+            continue;
+        }
+        ++(i + 1 < after.size() && after[i + 1] == '\0' ? returns_with_nul : bare_returns);
+    }
+    if (agrees) {
+        EXPECT_GT(bare_returns, 0u);
+        EXPECT_EQ(returns_with_nul, 0u) << "a NUL is data once BINARY holds";
+    } else {
+        EXPECT_GT(returns_with_nul, 0u);
+        EXPECT_EQ(bare_returns, 0u) << "a CR followed by neither LF nor NUL";
+    }
+    // The map's 8-bit art arrives either way.
+    EXPECT_NE(after.find_first_of("\xb0\xb1\xb2\xdb\xc4\xcd"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BinaryTest, ::testing::Values(BinaryCase{"Agrees", true}, BinaryCase{"Refuses", false}),
+    [](const ::testing::TestParamInfo<BinaryCase>& test_case) { return test_case.param.name; });
+
+// A UTF-8 caller's terminal gets the terminal test's ENQ itself, not the club's
+// glyph: one that answers it is warned.
+TEST(TelnetTest, Utf8CallerGetsTheTerminalTestsEnquiry) {
+    RealmFixture realm{RealmOptions{8, 1, true}};
+    ASSERT_TRUE(realm.ready()) << realm.setup_log();
+    SocketVisitOptions options = program_options(realm);
+    options.answerback = "ANSWERBACK";
+    SocketVisit visit(options);
+    ASSERT_TRUE(visit.started());
+    ASSERT_TRUE(visit.wait_text("*** ATTENTION ***", 0, kPatience)) << visit.text();
+    const std::string& raw = visit.received();
+    const size_t test_line = raw.find("Beginning test for correct Terminal Setup");
+    ASSERT_NE(test_line, std::string::npos);
+    const std::string test_part = raw.substr(test_line, raw.find("ATTENTION") - test_line);
+    EXPECT_NE(test_part.find('\x05'), std::string::npos);
+    EXPECT_EQ(test_part.find("\u2663"), std::string::npos) << "the club was shown";
+    ASSERT_TRUE(visit.wait_text("Press any key to continue...", 0, kPatience));
+    const size_t at = visit.received().size();
+    visit.send(" ");
+    ASSERT_TRUE(visit.wait_text(kMenuLastLine, at, kPatience)) << visit.text(at);
+    EXPECT_EQ(quit_visit(visit), 0);
+}
+
+// Whatever the visit last drew in, the client's own text after it ("Connection
+// closed") is in the terminal's own colours, with the cursor shown; a plain
+// caller never gets an escape code.
+TEST(TelnetTest, VisitEndsWithTheTerminalsOwnColours) {
+    for (const bool plain : {false, true}) {
+        RealmFixture realm;
+        ASSERT_TRUE(realm.ready()) << realm.setup_log();
+        if (plain) {
+            ASSERT_TRUE(realm.make_plain_caller(1));
+        }
+        SocketVisit visit(program_options(realm));
+        ASSERT_TRUE(visit.started());
+        ASSERT_TRUE(visit.wait_text(kMenuLastLine, 0, kPatience)) << visit.text();
+        EXPECT_EQ(quit_visit(visit), 0) << plain;
+        const std::string& raw = visit.received();
+        if (plain) {
+            EXPECT_EQ(raw.find('\x1b'), std::string::npos) << visit.text();
+            continue;
+        }
+        const std::string reset = "\x1b[0m\x1b[?25h";
+        ASSERT_GT(raw.size(), reset.size());
+        EXPECT_EQ(raw.substr(raw.size() - reset.size()), reset)
+            << testing::PrintToString(raw.substr(raw.size() - 60));
+    }
 }
 
 // The host simulator serves a visit to a client that connects over TCP, and
