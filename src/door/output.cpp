@@ -55,7 +55,7 @@ WireColours g_wire_colours;
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The bytes go out as they stand, past the colour rewriting and the character set:
-// controls sent as controls, and the terminal's own reset at the end.
+// the terminal's own reset at the end.
 void queue_verbatim(const char* bytes, size_t size) {
     if (door_link() == nullptr) {
         return;
@@ -66,7 +66,10 @@ void queue_verbatim(const char* bytes, size_t size) {
     }
 }
 
-void queue_for_link(const char* raw_bytes, size_t raw_size) {
+// Queues bytes with their colours made explicit and, for a UTF-8 caller, their
+// characters translated; as_controls leaves bytes below 0x20 untranslated (controls
+// sent as controls), in their place behind whatever the colour rewriting holds.
+void queue_for_link(const char* raw_bytes, size_t raw_size, bool as_controls = false) {
     if (door_link() == nullptr) {
         return;
     }
@@ -90,6 +93,8 @@ void queue_for_link(const char* raw_bytes, size_t raw_size) {
                 if (b >= 0x40 && b <= 0x7E) {
                     g_escape_state = kText;
                 }
+                g_queue.push_back(static_cast<char>(b));
+            } else if (as_controls && b < 0x20) {
                 g_queue.push_back(static_cast<char>(b));
             } else {
                 if (b == 0x1B) {
@@ -343,7 +348,7 @@ void od_putch(int ch) {
     if (byte < 0x20 && !is_text_control(byte)) {
         // A control the terminal is asked to act on (the ENQ of the terminal test),
         // never its glyph: nothing shows, so the model does not change.
-        queue_verbatim(&c, 1);
+        queue_for_link(&c, 1, true);
         return;
     }
     door_write(&c, 1);

@@ -126,6 +126,13 @@ TEST_F(Utf8Wire, ControlsSentAsControlsAndGlyphsAsGlyphs) {
         {"bells in text", [] { od_printf("\a\a"); }, "\a\a", "\a\a", 0},
         {"house by od_putch", [] { od_putch(0x7F); }, "\x7F", "\u2302", 1},
         {"e acute by od_putch", [] { od_putch(0x82); }, "\x82", "\u00E9", 1},
+        // Behind a sequence the colour rewriting still holds, as a terminal gets them.
+        {"ENQ after half a reset",
+         [] {
+             od_disp_emu("\x1b[", true);
+             od_putch(0x05);
+         },
+         "\x1b[\x05", "\x1b[\x05", 0},
     };
     for (const bool utf8 : {false, true}) {
         for (const ControlCase& c : cases) {
