@@ -132,13 +132,14 @@ void od_hold_break_keys();
 // and ends the process with errorlevel 1), opens the log and starts the clocks.
 void od_init();
 
-// Ends the session: writes to the log how it ended (once), runs before_exit exactly
-// once, gives an ANSI caller's terminal its own colours back with the cursor shown
-// (ESC[0m ESC[?25h, the last bytes of every visit, on every link; a plain caller
-// gets no escape code), sends what waits for the caller (giving up on a caller who
-// takes nothing for a second, or after a few seconds in all), restores the terminal
-// and ends the process with errorlevel. hangup is accepted and has no further
-// effect here.
+// Ends the session: runs before_exit exactly once, then writes to the log how it
+// ended with the errorlevel the process ends with (once, the log's last line, also
+// when before_exit itself calls od_exit), gives an ANSI caller's terminal its own
+// colours back with the cursor shown (ESC[0m ESC[?25h, the last bytes of every
+// visit, on every link; a plain caller gets no escape code), sends what waits for
+// the caller (giving up on a caller who takes nothing for a second, or after a few
+// seconds in all), restores the terminal and ends the process with errorlevel.
+// hangup is accepted and has no further effect here.
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
 
 // Periodic work: sends what waits for the caller, takes input from the link into

@@ -27,8 +27,12 @@ constexpr int kExitDrainRoundMs = 100;
 // calls od_exit.
 char g_exit_reason[96] = "";
 
-// The log's one line on how the session ended.
-void log_the_end(int errorlevel) {
+// How the session came to end, judged when the exit path starts (the carrier as
+// it was then), and the errorlevel it started with.
+char g_ending[96] = "";
+int g_first_errorlevel = 0;
+
+void judge_the_end(int errorlevel) {
     const Link* link = door_link();
     const bool carrier_gone = door_carrier_lost() || (link != nullptr && !link->carrier());
     const char* reason = g_exit_reason[0] != '\0' ? g_exit_reason
@@ -36,8 +40,22 @@ void log_the_end(int errorlevel) {
                          : od_control.local_mode  ? "the sysop's own run ended"
                          : errorlevel == 0        ? "the caller quit"
                                                   : "ended by the program";
-    char text[160];
-    std::snprintf(text, sizeof text, "Session ended: %s (errorlevel %d)", reason, errorlevel);
+    std::snprintf(g_ending, sizeof g_ending, "%s", reason);
+    g_first_errorlevel = errorlevel;
+}
+
+// The log's one line on how the session ended, written last of all with the
+// errorlevel the process ends with: an exit from inside the before-exit function
+// (a file it could not write) changes it.
+void log_the_end(int errorlevel) {
+    char text[224];
+    if (errorlevel == g_first_errorlevel) {
+        std::snprintf(text, sizeof text, "Session ended: %s (errorlevel %d)", g_ending, errorlevel);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "Session ended: %s, then the exit steps failed (errorlevel %d)", g_ending,
+                      errorlevel);
+    }
     od_log_write(text);
 }
 
@@ -108,11 +126,14 @@ void od_exit(int errorlevel, bool hangup) {
         // not run it a second time.
         g_exiting = true;
         g_exit_started_ms = door_now_ms();
-        log_the_end(errorlevel);
+        judge_the_end(errorlevel);
         if (od_control.before_exit != nullptr) {
             od_control.before_exit();
         }
     }
+    // Before the caller's last output is waited for: a process stuck there and
+    // ended by a second signal has told how it ended.
+    log_the_end(errorlevel);
     // After everything the visit printed, however it ended; within the bounded
     // wait below.
     door_send_terminal_reset();
@@ -134,4 +155,6 @@ void od_reset_for_tests() {
     g_exiting = false;
     g_exit_started_ms = 0;
     g_exit_reason[0] = '\0';
+    g_ending[0] = '\0';
+    g_first_errorlevel = 0;
 }

@@ -204,14 +204,15 @@ TEST_P(SessionEnding, IsLoggedOnce) {
     od_control.log_support = true;
     od_control.user_timelimit = 60;
     od_control.inactivity_timeout = 20;
-    // A way out inside the exit function does not log a second time.
-    od_control.before_exit = [] { od_exit(7, false); };
+    // What the exit function logs comes before the line on how it all ended.
+    od_control.before_exit = [] { od_log_write("record written"); };
     g_test_step = 0;
     od_init();
     exit_level(GetParam().end);
     const std::vector<std::string> lines = split_lines(read_file(path("KELV004.LOG")));
-    ASSERT_EQ(lines.size(), 3u) << GetParam().name;
-    EXPECT_TRUE(timed_line(lines[2], GetParam().logged)) << lines[2];
+    ASSERT_EQ(lines.size(), 4u) << GetParam().name;
+    EXPECT_TRUE(timed_line(lines[2], "record written")) << lines[2];
+    EXPECT_TRUE(timed_line(lines[3], GetParam().logged)) << lines[3];
 }
 
 const EndingCase kEndings[] = {
@@ -272,6 +273,25 @@ INSTANTIATE_TEST_SUITE_P(Ways, SessionEnding, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<EndingCase>& test_case) {
                              return test_case.param.name;
                          });
+
+// The exit function ends the process itself (a file it could not write): the
+// log's last line, written once, tells the errorlevel the process ends with.
+TEST_F(Session, ExitFromInsideTheExitFunctionIsTheErrorlevelLogged) {
+    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s",
+                  path("KELV004.LOG").c_str());
+    od_control.log_support = true;
+    od_control.before_exit = [] {
+        od_log_write("Error opening the INFO.[NODE] file for update");
+        od_exit(1, false);
+    };
+    od_init();
+    EXPECT_EQ(exit_level([] { od_exit(0, false); }), 1);
+    const std::vector<std::string> lines = split_lines(read_file(path("KELV004.LOG")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(timed_line(lines[3], "Session ended: the caller quit, then the exit steps "
+                                     "failed (errorlevel 1)"))
+        << lines[3];
+}
 
 TEST_F(Session, LogIsAppendedToAcrossSessions) {
     std::ofstream(path("KELV001.LOG")) << "earlier session\n";
