@@ -78,6 +78,11 @@ struct PlayerRecord {
     // Never stored.
     int16_t account;
     int16_t is_npc;
+    // The parts that could not be read for account (a file missing, held past the
+    // retries, unreadable): what they hold here is not that warrior's, so they are
+    // never written back over what the files keep.
+    bool host_unread;
+    bool pack_unread;
     // The inventory record.
     int16_t items[kInventorySlots];
     int16_t item_counts[kInventorySlots];

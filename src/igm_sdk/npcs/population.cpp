@@ -292,6 +292,10 @@ int16_t npc_word(int64_t value) {
 
 void MakeNPC() {
     PlayerRecord& warrior = opponent;
+    // A new warrior takes its record index over: whatever could not be read of
+    // the one before is no longer kept for it.
+    warrior.host_unread = false;
+    warrior.pack_unread = false;
     warrior.dead = 0;
     warrior.on_now = 1;
     warrior.married = -1;

@@ -54,7 +54,13 @@ bool close_written(FILE* file, bool written, const std::string& path) {
 }
 
 void read_current_day() {
-    FILE* file = gopen(data_file("CURRENT.DAY").c_str(), kOpenBinary, kSharedRead);
+    const std::string path = data_file("CURRENT.DAY");
+    // A missing file reads as an empty one, which leaves the day as it is; it is
+    // not made here, so a visit that never gets to store anything leaves nothing.
+    if (!file_exists(path.c_str())) {
+        return;
+    }
+    FILE* file = gopen(path.c_str(), kOpenBinary, kSharedRead);
     if (file == nullptr) {
         currentday = 0;
         return;
@@ -88,16 +94,28 @@ void delete_message_file(int account) {
 }
 
 void read_inventory(PlayerRecord* rec, int account, int source) {
-    FILE* file = gopen(inventory_file(source).c_str(), kOpenBinary, kSharedRead);
+    const std::string path = inventory_file(source);
+    FILE* file = gopen(path.c_str(), kOpenBinary, kSharedRead);
     if (file == nullptr) {
+        // Held past the retries or not readable: the pack in the file is still
+        // the warrior's, and stays so.
+        report_open_failure(path);
         reset_inventory(*rec, kFirstLineWithoutFile);
+        rec->pack_unread = true;
         return;
     }
     uint8_t bytes[kInventoryRecordSize];
     const long offset = static_cast<long>(account) * static_cast<long>(kInventoryRecordSize);
+    const bool inside = offset + static_cast<long>(kInventoryRecordSize) <= stream_size(file);
     const bool whole =
         std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes, sizeof bytes, 1, file) == 1;
     std::fclose(file);
+    rec->pack_unread = inside && !whole;
+    if (rec->pack_unread) {
+        report_error("`Bright Red`ERROR READING %s\n\r", path.c_str());
+        reset_inventory(*rec, kFirstLineWithoutFile);
+        return;
+    }
     // The host reuses the numbers of deleted players: a slot last written for
     // someone else belongs to someone else.
     if (!whole || bytes[kInventoryRecordSize - 1] != static_cast<uint8_t>(rec->real_name[0])) {
@@ -129,6 +147,12 @@ void log_stopped_npc_write(const PlayerRecord* rec) {
     od_log_write(line);
 }
 
+// A part of a record that was never read is not this warrior's to store.
+void report_unread_not_written(const std::string& what, const std::string& path) {
+    report_error("`bright red`ERROR: %s was not written back to %s, as it could not be read\n\r",
+                 what.c_str(), path.c_str());
+}
+
 void report_account_not_in_host_file(int account, const std::string& path) {
     od_printf("`bright red`ERROR: account %d is not in %s\n\r", account, path.c_str());
     od_log_write(("ERROR: account " + std::to_string(account) + " is not in " + path).c_str());
@@ -148,6 +172,9 @@ WarriorRead read_warrior(PlayerRecord* rec, int account, int source) {
     }
     rec->account = static_cast<int16_t>(account);
     rec->is_npc = source == kSourceNpcs ? 1 : 0;
+    // Until both parts are in, rec holds nothing of this warrior's.
+    rec->host_unread = true;
+    rec->pack_unread = true;
 
     if (!file_exists(path.c_str())) {
         report_open_failure(path, "ERROR OPENING %s\n\r");
@@ -161,8 +188,9 @@ WarriorRead read_warrior(PlayerRecord* rec, int account, int source) {
     const long offset = static_cast<long>(account) * static_cast<long>(kHostRecordSize);
     uint8_t bytes[kHostRecordSize];
     const bool inside =
-        account >= 0 && offset + static_cast<long>(kHostRecordSize) <= stream_size(file) &&
-        std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes, sizeof bytes, 1, file) == 1;
+        account >= 0 && offset + static_cast<long>(kHostRecordSize) <= stream_size(file);
+    const bool whole = inside && std::fseek(file, offset, SEEK_SET) == 0 &&
+                       std::fread(bytes, sizeof bytes, 1, file) == 1;
     std::fclose(file);
     if (!inside) {
         od_printf("`Bright red`%d is an Invalid Account Number!`dark green` List players for "
@@ -170,8 +198,14 @@ WarriorRead read_warrior(PlayerRecord* rec, int account, int source) {
                   account);
         return WarriorRead::no_record;
     }
+    if (!whole) {
+        // The record is there but the disk would not give it: as good as no file.
+        report_error("`Bright Red`ERROR READING %s\n\r", path.c_str());
+        return WarriorRead::no_file;
+    }
     decode_host_record(bytes, *rec);
     copy_text(rec->plain_name, sizeof rec->plain_name, strip(rec->name));
+    rec->host_unread = false;
 
     read_inventory(rec, account, source);
     return WarriorRead::read;
@@ -188,6 +222,11 @@ bool WritePlayerInfo(PlayerRecord* rec, int account, int source) {
     }
 
     const std::string path = host_format_file(source);
+    if (rec->host_unread) {
+        // The pack was not read either.
+        report_unread_not_written("the record of account " + std::to_string(account), path);
+        return false;
+    }
     // The host's player file is the host's to create and to grow.
     if (source != kSourceNpcs && !file_exists(path.c_str())) {
         report_account_not_in_host_file(account, path);
@@ -211,6 +250,11 @@ bool WritePlayerInfo(PlayerRecord* rec, int account, int source) {
         file, write_record_at(file, host_offset, host_bytes, sizeof host_bytes), path);
 
     const std::string inventory_path = inventory_file(source);
+    if (rec->pack_unread) {
+        // The pack the file keeps is the warrior's; the rest of the record is stored.
+        report_unread_not_written(std::string("the pack of ") + rec->plain_name, inventory_path);
+        return host_written;
+    }
     file = gopen(inventory_path.c_str(), kOpenBinary, kExclusive);
     if (file == nullptr) {
         report_open_failure(inventory_path, "`bright red`ERROR OPENING %s\n\r");

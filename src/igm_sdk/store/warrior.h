@@ -18,7 +18,10 @@ constexpr int kSourceNpcs = 1;
 // as it was); -1 when account names no record of the file (after the
 // invalid-account message). Reading source 1 sets opponent_node to -4. An
 // inventory slot whose owner check does not match, or that lies beyond the file,
-// is reset to the default content and its <account>.MSG deleted.
+// is reset to the default content and its <account>.MSG deleted; an inventory
+// file that cannot be opened or read (after the message) gives the default
+// content too. rec.host_unread and rec.pack_unread tell which parts could not be
+// read: those are never written back.
 int16_t GetPlayerInfo(PlayerRecord* rec, int account, int source);
 
 // What a read of a warrior came to. GetPlayerInfo answers 0 for both of the
@@ -37,9 +40,12 @@ WarriorRead read_warrior(PlayerRecord* rec, int account, int source);
 // written. The host's player file is the host's to grow: a caller record whose
 // account lies beyond its end was never read from it and is not written (message
 // and log line), so a bad account number cannot add an empty warrior to the host.
-// True when both parts of the record reached their files; false when it was not
-// written or only in part (a full or read-only disk, a file held past the
-// retries), after the message or log line.
+// A part that could not be read (rec.host_unread, rec.pack_unread) is not
+// written: the file keeps the warrior's own, and the message says so; an unread
+// host part means nothing is written. True when every part that was read reached
+// its file; false when the record was not written or only in part (a full or
+// read-only disk, a file held past the retries, an unread host part), after the
+// message or log line.
 bool WritePlayerInfo(PlayerRecord* rec, int account, int source);
 
 // The default inventory content (a reset). first_line is "A lonely warrior." or,

@@ -2,6 +2,8 @@
 // is reset, what a write stores (and refuses to store), and CURRENT.DAY.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,77 @@ TEST_F(WarriorTest, UnopenableInventoryGivesTheOtherFirstLineAndKeepsMessages) {
     const PlayerRecord rec = read(0, kSourceCallers);
     EXPECT_TRUE(has_default_inventory(rec, "A lonely Warrior"));
     EXPECT_TRUE(exists("0.MSG"));
+}
+
+// A part of a record that could not be read is the files' to keep: written
+// back, the default pack (or the record "left as it was") would replace the
+// warrior's own. A reset that comes from the files themselves is stored.
+TEST_F(WarriorTest, WhatCouldNotBeReadIsNeverWrittenBack) {
+    struct Case {
+        const char* name;
+        int source;
+        const char* held; // the file another node holds while the record is read
+        int account;
+        bool host_part_stored;
+        bool pack_stored;
+        const char* told; // the log line of the write, "" when none
+    };
+    const Case cases[] = {
+        {"pack held past the retries", kSourceCallers, "PLAYERS.INV", 1, true, false,
+         "ERROR: the pack of W1 was not written back to <dir>PLAYERS.INV, as it could not be "
+         "read"},
+        {"player file held past the retries", kSourceCallers, "PLAYER.DAT", 1, false, false,
+         "ERROR: the record of account 1 was not written back to <dir>PLAYER.DAT, as it could "
+         "not be read"},
+        {"non-player pack held", kSourceNpcs, "NPCS.INV", 1, true, false,
+         "ERROR: the pack of W1 was not written back to <dir>NPCS.INV, as it could not be read"},
+        {"slot beyond the end of the pack file", kSourceCallers, nullptr, 2, true, true, ""},
+        {"slot last written for another owner", kSourceCallers, nullptr, 0, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool npcs = c.source == kSourceNpcs;
+        const char* host = npcs ? "NPC.DAT" : "PLAYER.DAT";
+        const char* pack = npcs ? "NPCS.INV" : "PLAYERS.INV";
+        write_players(3);
+        std::filesystem::copy_file(path("PLAYER.DAT"), path("NPC.DAT"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        write_file(pack, "");
+        PlayerRecord owned = warrior("W1", "Bnn");
+        owned.items[0] = 7;
+        write_inventory(pack, 1, owned);
+        write_inventory(pack, 0, warrior("W0", "Zoe")); // not W0's: its real name is "Ann"
+        const std::string host_before = read_file(host);
+        const std::string pack_before = read_file(pack);
+
+        PlayerRecord rec = warrior("untouched", "untouched");
+        {
+            std::unique_ptr<store_test::OtherNode> other;
+            if (c.held != nullptr) {
+                other = std::make_unique<store_test::OtherNode>(path(c.held), ShareMode::deny_all);
+            }
+            GetPlayerInfo(&rec, c.account, c.source);
+        }
+        output();
+        rec.gold = 4321;
+        rec.items[1] = 9;
+        const size_t lines_before = log_texts().size();
+        EXPECT_EQ(WritePlayerInfo(&rec, c.account, c.source), c.host_part_stored);
+        EXPECT_EQ(read_file(host) != host_before, c.host_part_stored);
+        EXPECT_EQ(read_file(pack) != pack_before, c.pack_stored);
+        const std::vector<std::string> lines = log_texts();
+        std::string told = c.told;
+        if (const size_t at = told.find("<dir>"); at != std::string::npos) {
+            told.replace(at, 5, dir_.path());
+        }
+        if (told.empty()) {
+            EXPECT_EQ(lines.size(), lines_before);
+        } else {
+            EXPECT_TRUE(logged(told)) << (lines.empty() ? "" : lines.back());
+            EXPECT_NE(output().find(told.substr(0, 20)), std::string::npos);
+        }
+        output();
+    }
 }
 
 TEST_F(WarriorTest, WriteThenReadKeepsWhatTheStoredPartsHold) {
