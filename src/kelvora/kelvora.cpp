@@ -4,16 +4,16 @@
 // when a journey returns.
 #include "kelvora/kelvora.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "door/config_reader.h"
 #include "door/od.h"
 #include "igm_sdk/arena/arena.h"
 #include "igm_sdk/common/globals.h"
@@ -38,7 +38,6 @@
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
 #include "platform/paths.h"
-#include "platform/regular_file.h"
 #include "platform/share_open.h"
 
 namespace kelvora {
@@ -48,6 +47,13 @@ namespace {
 // The host directory as this program's command line gave it; the sibling
 // modules are handed this one, whatever BBSDir says.
 std::string command_line_host_dir;
+
+// The program file as it was started, for the usage text.
+std::string program_file = "kelvora";
+
+// Whether KELVORA.CFG names the log file itself (the toolkit's LogFileName);
+// otherwise the log lies in the data directory.
+bool log_file_named = false;
 
 // Where "(UNINSTALLED)" starts on the screen.
 constexpr int kUninstalledColumn = 44;
@@ -323,16 +329,29 @@ bool copy_path(char* out, size_t capacity, const std::string& path) {
     std::exit(1);
 }
 
-// Whether the toolkit will be able to read the configuration file: a file it
-// cannot open would end the session inside the toolkit's start, after this
-// node's presence was published, so it is found out before anything is written.
-bool config_file_readable() {
-    const int fd = open_regular_file(configfile, O_RDONLY);
-    if (fd < 0) {
-        return false;
+// KELVORA.CFG's paths before anything of the caller's is read or written: the
+// pack, the node files and the log live where DOORDIR says, LORD's files where
+// BBSDir does. Every line reaches MyConfig, as it will again when the toolkit
+// starts and reads the file once more to the same values. A file that cannot be
+// read ends the start here, with nothing written.
+void read_configured_paths(int node_number) {
+    log_file_named = false;
+    if (!door_read_config(configfile)) {
+        std::fputs("Unable to access configuration file.\n", stderr);
+        std::exit(1);
     }
-    close(fd);
-    return true;
+    if (!log_file_named) {
+        char log_name[32];
+        std::snprintf(log_name, sizeof log_name, "KELV%3.3d.LOG", node_number);
+        if (!copy_path(od_control.logfile_name, sizeof od_control.logfile_name,
+                       std::string(doorpath) + log_name)) {
+            path_too_long("The data directory", doorpath);
+        }
+    }
+}
+
+bool asks_for_help(const char* word) {
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
 }
 
 } // namespace
@@ -356,6 +375,10 @@ void command_line() {
     std::printf("  2- Path to LORD directory \n\n");
     std::printf("  e.g. C:\\LORD\\KELVORA\\%s * c:\\lord\\ (in 3RDPARTY.DAT)\n", executable);
     std::printf("       %s config  (to config %s)\n\n\n", executable, od_control.program_name);
+    // The same on a Linux board.
+    std::printf("  On Linux: %s * /path/to/lord/ (in 3RDPARTY.DAT)\n", program_file.c_str());
+    std::printf("            %s config  (to config %s)\n\n", program_file.c_str(),
+                od_control.program_name);
     std::fflush(stdout);
 }
 
@@ -377,6 +400,9 @@ void MyConfig(char* keyword, char* value) {
         showuninstalled = equals_ignoring_case(value, "FALSE") ? 0 : 1;
     } else if (equals_ignoring_case(keyword, "POLLTIME")) {
         polltime = static_cast<int16_t>(std::atol(value));
+    } else if (equals_ignoring_case(keyword, "LOGFILENAME")) {
+        // The toolkit's own; noted so that the log follows DOORDIR only by default.
+        log_file_named = true;
     } else if (equals_ignoring_case(keyword, "Multitasker")) {
         if (equals_ignoring_case(value, "DV")) {
             time_op = 5;
@@ -434,9 +460,13 @@ void UpdateZUL_IGMS() {
         }
         od_exit(0, false);
     }
+    errno = 0;
     if (!write_presence_file()) {
-        od_printf("`bright red`ERROR OPENING %s\n\r", node_file("ZUL_IGMS", node).c_str());
+        const std::string advice = presence_failure_advice(errno);
+        od_printf("`bright red`ERROR OPENING %s\n\r%s\n\r", node_file("ZUL_IGMS", node).c_str(),
+                  advice.c_str());
         od_log_write(("ERROR Opening: " + node_file("ZUL_IGMS", node)).c_str());
+        od_log_write(advice.c_str());
         od_exit(1, false);
     }
 }
@@ -474,8 +504,13 @@ int kelvora_main(int argc, char** argv) {
     showuninstalled = 1;
     attacked = 0;
 
-    // The program's own directory holds its data, its log and its configuration.
+    // The program's own directory holds its configuration and, unless DOORDIR
+    // says otherwise, its data and its log.
     const std::string program_dir = program_directory(argc > 0 ? argv[0] : "");
+    if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') {
+        const char* slash = std::strrchr(argv[0], '/');
+        program_file = program_dir + (slash != nullptr ? slash + 1 : argv[0]);
+    }
     const int node_number = argc > 1 ? std::atoi(argv[1]) : 0;
     char log_name[32];
     std::snprintf(log_name, sizeof log_name, "KELV%3.3d.LOG", node_number);
@@ -492,6 +527,10 @@ int kelvora_main(int argc, char** argv) {
         command_line();
         std::exit(1);
     }
+    if (asks_for_help(argv[1])) {
+        command_line();
+        std::exit(0);
+    }
     if (equals_ignoring_case(argv[1], "config")) {
         // The sysop's run: the editor on the local console, logged, no caller data.
         od_control.log_support = true;
@@ -504,6 +543,7 @@ int kelvora_main(int argc, char** argv) {
         std::exit(1);
     }
     copy_text(node, sizeof node, argv[1]);
+    od_control.node = node_number; // for the log's header, whenever it is opened
     const std::string host_dir = argc >= 3 ? with_trailing_separator(argv[2]) : std::string();
     if (!copy_path(od_control.info_path, sizeof od_control.info_path, host_dir)) {
         path_too_long("The LORD directory", host_dir);
@@ -514,13 +554,11 @@ int kelvora_main(int argc, char** argv) {
     if (!file_exists(configfile)) {
         command_line();
         std::printf("ERROR: The KELVORA.CFG file was not found, please run KELVORA CONFIG\n");
+        std::printf("It was looked for as %s\n", configfile);
         std::fflush(stdout);
         std::exit(1);
     }
-    if (!config_file_readable()) {
-        std::fputs("Unable to access configuration file.\n", stderr);
-        std::exit(1);
-    }
+    read_configured_paths(node_number);
 
     refuse_if_node_in_use();
     RemoveTempFiles();

@@ -249,7 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "ERROR Opening: LASTONE.ON", true, 0},
         UnwritableCase{"NodeInformation", "lord/INFO.1", "ERROR OPENING %sINFO.1\n\r",
                        "Error opening the INFO.[NODE] file for update", true, 1},
-        UnwritableCase{"DataDirectory", "door", "ERROR OPENING %sZUL_IGMS.1", nullptr, false, 1}),
+        // Told before the terminal is raw, so its line end gains a CR; the log
+        // would lie in the data directory too.
+        UnwritableCase{"DataDirectory", "door",
+                       "ERROR OPENING %sZUL_IGMS.1\r\n\rPermission denied: the data directory ",
+                       nullptr, false, 1}),
     [](const ::testing::TestParamInfo<UnwritableCase>& test_case) {
         return std::string(test_case.param.name);
     });

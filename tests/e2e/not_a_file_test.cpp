@@ -46,7 +46,8 @@ constexpr FileCase kFiles[] = {
     {"NodeInformation", "lord/INFO.1", "ERROR OPENING %sINFO.1", false, Step::none, false},
     {"SerialOverride", "lord/NODE1.DAT", "ERROR OPENING %sNODE1.DAT", false, Step::none, false},
     {"PlayerFile", "lord/PLAYER.DAT", "ERROR OPENING %sPLAYER.DAT", false, Step::none, false},
-    {"Inventories", "door/PLAYERS.INV", "ERROR OPENING %sPLAYERS.INV", true, Step::none, false},
+    // The caller's pack unread would be played empty and stored so.
+    {"Inventories", "door/PLAYERS.INV", "ERROR OPENING %sPLAYERS.INV", false, Step::none, false},
     {"NpcInventories", "door/NPCS.INV", "ERROR OPENING %sNPCS.INV", true, Step::none, false},
     {"NpcFile", "door/NPC.DAT", "ERROR OPENING %sNPC.DAT", true, Step::none, false},
     {"UpkeepMarker", "door/LASTONE.ON", "ERROR Opening LASTONE.ON", true, Step::none, true},

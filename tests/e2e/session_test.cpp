@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -18,13 +19,18 @@ namespace {
 constexpr const char* kMenuLastLine = "Q)uit back to L.O.R.D.";
 constexpr const char* kProgramName = "Kelvora's Arena of Warriors v2.00";
 
-// What a caller sees when the host starts the program without its words.
+// What a caller sees when the host starts the program without its words: the
+// DOS form as it always was, then the same with the program's own path
+// ("<door>" stands for the door directory).
 const std::string kUsage = "\n\nThe required line parameters are:\n\n"
                            "  1- Node Number or CONFIG \n\n"
                            "  2- Path to LORD directory \n\n"
                            "  e.g. C:\\LORD\\KELVORA\\KELVORA.EXE * c:\\lord\\ (in 3RDPARTY.DAT)\n"
                            "       KELVORA.EXE config  (to config Kelvora's Arena of Warriors "
-                           "v2.00)\n\n\n";
+                           "v2.00)\n\n\n"
+                           "  On Linux: <door>kelvora * /path/to/lord/ (in 3RDPARTY.DAT)\n"
+                           "            <door>kelvora config  (to config Kelvora's Arena of "
+                           "Warriors v2.00)\n\n";
 
 class SessionTest : public ::testing::Test {
   protected:
@@ -151,9 +157,14 @@ void PrintTo(const StartupErrorCase& test_case, std::ostream* out) {
 class StartupErrorTest : public SessionTest,
                          public ::testing::WithParamInterface<StartupErrorCase> {};
 
-std::string with_lord_dir(std::string text, const std::string& lord_dir) {
-    const size_t at = text.find("<lord>");
-    return at == std::string::npos ? text : text.replace(at, 6, lord_dir);
+std::string with_dirs(std::string text, const RealmFixture& realm) {
+    for (const auto& [mark, dir] : {std::pair<std::string, std::string>{"<lord>", realm.lord_dir()},
+                                    {"<door>", realm.door_dir()}}) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+            text.replace(at, mark.size(), dir);
+        }
+    }
+    return text;
 }
 
 TEST_P(StartupErrorTest, EndsWithErrorlevelOneAndWritesNothing) {
@@ -166,14 +177,37 @@ TEST_P(StartupErrorTest, EndsWithErrorlevelOneAndWritesNothing) {
     const auto lord_before = realm.listing(realm.lord_dir());
     std::vector<std::string> args;
     for (const std::string& arg : test.args) {
-        args.push_back(with_lord_dir(arg, realm.lord_dir()));
+        args.push_back(with_dirs(arg, realm));
     }
 
     const ProcessResult result = realm.run_program(args);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, with_lord_dir(test.expected_out, realm.lord_dir()));
-    EXPECT_EQ(realm.listing(realm.door_dir()), door_before);
+    EXPECT_EQ(result.out, with_dirs(test.expected_out, realm));
+    // Nothing but the log, once the configuration has said where it goes, and
+    // then only to say why there was no session.
+    std::vector<std::string> door_after = realm.listing(realm.door_dir());
+    const auto log = std::find_if(door_after.begin(), door_after.end(), [](const std::string& e) {
+        return e.rfind("KELV001.LOG ", 0) == 0;
+    });
+    if (log != door_after.end()) {
+        EXPECT_NE(
+            read_file(realm.door_file("KELV001.LOG")).value_or("").find("Session not started: "),
+            std::string::npos);
+        door_after.erase(log);
+    }
+    EXPECT_EQ(door_after, door_before);
     EXPECT_EQ(realm.listing(realm.lord_dir()), lord_before);
+}
+
+// kelvora --help (or -h) is a question, not a mistake.
+TEST_F(SessionTest, HelpPrintsTheUsageAndSucceeds) {
+    for (const char* word : {"--help", "-h"}) {
+        const auto door_before = realm.listing(realm.door_dir());
+        const ProcessResult result = realm.run_program({word});
+        EXPECT_EQ(result.status, 0) << word;
+        EXPECT_EQ(result.out, with_dirs(kUsage, realm)) << word;
+        EXPECT_EQ(realm.listing(realm.door_dir()), door_before) << word;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        "door/KELVORA.CFG",
                                        kUsage +
                                            "ERROR: The KELVORA.CFG file was not found, please run "
-                                           "KELVORA CONFIG\n"},
+                                           "KELVORA CONFIG\n"
+                                           "It was looked for as <door>KELVORA.CFG\n"},
                       StartupErrorCase{"NoNodeInformation",
                                        {"1", "<lord>"},
                                        "lord/INFO.1",

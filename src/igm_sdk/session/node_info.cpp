@@ -4,10 +4,13 @@
 // port override NODE<node>.DAT and this node's presence file.
 #include "igm_sdk/session/node_info.h"
 
+#include <pwd.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/presence.h"
+#include "igm_sdk/store/error_report.h"
 #include "igm_sdk/store/file_names.h"
 #include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/shared_file.h"
@@ -96,10 +100,38 @@ int irq_of_character(char ch) {
     return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : 0;
 }
 
-[[noreturn]] void fail_before_toolkit(const char* format, const std::string& path) {
-    std::printf(format, path.c_str());
+// The log's copy of a console text: bells and line ends left out.
+std::string log_text_of(const std::string& shown) {
+    std::string line;
+    for (const char c : shown) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty() && line.back() != ' ') {
+                line.push_back(' ');
+            }
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            line.push_back(c);
+        }
+    }
+    while (!line.empty() && (line.back() == ' ' || line.front() == ' ')) {
+        line.erase(line.back() == ' ' ? line.size() - 1 : 0, 1);
+    }
+    return line;
+}
+
+// The session ends before the toolkit runs: the text on the console (the
+// caller's line, not yet taken over), and in the log why no session was played.
+[[noreturn]] void end_before_toolkit(const std::string& shown) {
+    std::fputs(shown.c_str(), stdout);
     std::fflush(stdout);
+    od_log_write(("Session not started: " + log_text_of(shown)).c_str());
     std::exit(1);
+}
+
+[[noreturn]] void fail_before_toolkit(const char* format, const std::string& path) {
+    const int length = std::snprintf(nullptr, 0, format, path.c_str());
+    std::string shown(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    std::snprintf(shown.data(), shown.size() + 1, format, path.c_str());
+    end_before_toolkit(shown);
 }
 
 // The first word of NODE<node>.DAT's fourth line qualifies when its first four
@@ -310,16 +342,25 @@ void lordinfo() {
         fail_before_toolkit("ERROR OPENING %s\n\r", host_file("PLAYER.DAT"));
     }
     if (read == WarriorRead::no_record) {
-        // The host named a warrior it does not have: nothing sensible can be played,
-        // and nothing may be written back for it.
-        std::printf("ERROR: account %d of %s is not in %s\n\r", lord.account, path.c_str(),
-                    host_file("PLAYER.DAT").c_str());
-        std::fflush(stdout);
-        std::exit(1);
+        // The host named a warrior it does not have (LORD's directory is not the
+        // one the host meant): nothing sensible can be played, and nothing may be
+        // written back for it.
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "ERROR: account %d of ", lord.account);
+        end_before_toolkit(shown + path + " is not in " + host_file("PLAYER.DAT") + "\n\r");
+    }
+    // So with the pack: one held past the retries is still the caller's own.
+    if (player.pack_unread) {
+        end_before_toolkit("ERROR OPENING " + data_file("PLAYERS.INV") +
+                           "\n\rYour pack could not be read, so the visit ends here; it is "
+                           "kept as it is.\n\r");
     }
 
+    errno = 0;
     if (!write_presence_file()) {
-        fail_before_toolkit("ERROR OPENING %s\n\r", node_file("ZUL_IGMS", node));
+        const int error = errno;
+        end_before_toolkit("ERROR OPENING " + node_file("ZUL_IGMS", node) + "\n\r" +
+                           presence_failure_advice(error) + "\n\r");
     }
     read_lord = 1;
 }
@@ -350,6 +391,16 @@ void WriteLordInfo() {
     std::fprintf(file, "%s\n", lord.status_line);
     std::fprintf(file, "%s\n", lord.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF");
     std::fclose(file);
+}
+
+std::string presence_failure_advice(int error) {
+    std::string user;
+    if (const passwd* entry = getpwuid(geteuid())) {
+        user = std::string(" (") + entry->pw_name + ")";
+    }
+    return std::string(error != 0 ? std::strerror(error) : "Cannot be written") +
+           ": the data directory " + doorpath + " must be writable by the user the door runs as" +
+           user + "; see docs/permissions.md";
 }
 
 } // namespace kelvora

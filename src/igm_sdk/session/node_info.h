@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace kelvora {
 
@@ -37,11 +38,16 @@ void apply_node_info_to_lord(const NodeInfoLines& lines);
 
 // Session start: reads INFO.<node> and NODE<node>.DAT into lord and the
 // toolkit, loads the caller's record and publishes the presence file. Errors end
-// the process with errorlevel 1 (before the toolkit runs), a caller's record that
-// cannot be read among them.
+// the process with errorlevel 1 (before the toolkit runs, the message on the
+// console and a "Session not started: ..." line in the log), a caller's record or
+// pack that cannot be read among them: nothing of the caller's is written then.
 void lordinfo();
 // Writes INFO.<node> back at the end of the session.
 void WriteLordInfo();
+// What a presence file that could not be made tells the sysop: the system's
+// reason (error, an errno value; 0 when unknown) and what the data directory
+// needs.
+std::string presence_failure_advice(int error);
 // Writes this node's presence file ZUL_IGMS.<node> anew, held by this session
 // until the next one or the end (a presence held before is let go once the new
 // one is in place). False when it cannot be created.

@@ -4,8 +4,10 @@
 #include "igm_sdk/session/session_start.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "door/od.h"
 #include "igm_sdk/actions/dispatch.h"
@@ -46,6 +48,33 @@ void set_session_defaults() {
     od_control.disable_flags = DIS_INFOFILE;
 }
 
+// The toolkit's start reads KELVORA.CFG again. The paths the visit began with
+// stay in force: its presence and its record are already where they named, so a
+// file changed meanwhile must not move the rest of the visit elsewhere.
+void keep_the_first_paths(const std::string& data_dir, const std::string& host_dir) {
+    if (data_dir == doorpath && host_dir == od_control.info_path) {
+        return;
+    }
+    od_log_write("KELVORA.CFG changed while the session started; the directories it named "
+                 "first are kept for this visit");
+    std::snprintf(doorpath, sizeof doorpath, "%s", data_dir.c_str());
+    std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s", host_dir.c_str());
+}
+
+// A node the realm does not scan is seen by no node, itself included.
+void warn_if_not_scanned() {
+    const int this_node = std::atoi(node);
+    if (this_node <= nodes) {
+        return;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "Node %d lies above Nodes %d of KELVORA.CFG: no node, this one included, "
+                  "lists or reaches its caller; set Nodes to %d or more",
+                  this_node, nodes, this_node);
+    od_log_write(line);
+}
+
 } // namespace
 
 void InitLord(int show_info) {
@@ -55,7 +84,11 @@ void InitLord(int show_info) {
     read_lord = 0;
     lordinfo();
 
+    const std::string data_dir = doorpath;
+    const std::string host_dir = od_control.info_path;
     od_init();
+    keep_the_first_paths(data_dir, host_dir);
+    warn_if_not_scanned();
     std::snprintf(od_control.status_help, sizeof od_control.status_help, "%s",
                   " - [F1]=User Info [F10]=Disable Status Line");
     od_control.page_pausing = false;

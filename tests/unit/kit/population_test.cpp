@@ -488,6 +488,7 @@ void hold_the_first_record_read() {
 
 TEST_F(PopulationTest, ARecordThatCannotBeReadIsLeftAlone) {
     write_records("NPC.DAT", {kelvoran("Grom", 0), kelvoran("Thrak", 1)});
+    write_file("CURRENT.DAY", std::string(2, '\0')); // read only when it is there
     const std::string bytes = read_file("NPC.DAT");
     total_npcs = 2;
     share_open_after_next_open(hold_the_first_record_read);
