@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/presence.h"
+#include "igm_sdk/session/whole_file.h"
 #include "igm_sdk/store/error_report.h"
 #include "igm_sdk/store/file_names.h"
 #include "igm_sdk/store/record_codec.h"
@@ -132,6 +134,47 @@ std::string log_text_of(const std::string& shown) {
     std::string shown(static_cast<size_t>(length > 0 ? length : 0), '\0');
     std::snprintf(shown.data(), shown.size() + 1, format, path.c_str());
     end_before_toolkit(shown);
+}
+
+// Appends one printf-formatted line to text.
+void add_line(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void add_line(std::string& text, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length > 0) {
+        const size_t at = text.size();
+        text.resize(at + static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data() + at, static_cast<size_t>(length) + 1, format, again);
+        text.resize(at + static_cast<size_t>(length));
+    }
+    va_end(again);
+    text.push_back('\n');
+}
+
+// INFO.<node> as it goes back to the host.
+std::string node_info_text() {
+    std::string text;
+    const char* graphics = od_control.user_rip ? "5" : od_control.user_ansi ? "3" : "1";
+    add_line(text, "%d", lord.account);
+    add_line(text, "%s", graphics);
+    add_line(text, "%s", od_control.user_rip ? "RIP YES" : "RIP NO");
+    add_line(text, "%s", lord.fairy ? "FAIRY YES" : "FAIRY NO");
+    add_line(text, "%d", od_control.user_timelimit);
+    add_line(text, "%s", od_control.user_handle);
+    add_line(text, "%s", lord.first_name);
+    add_line(text, "%s", lord.last_name);
+    add_line(text, "%c", lord.port_digit != '\0' ? lord.port_digit : '0');
+    add_line(text, "%ld", static_cast<long>(lord.port_rate));
+    add_line(text, "%ld", static_cast<long>(lord.locked_rate));
+    add_line(text, "%s",
+             od_control.serial_method == OdSerialMethod::fossil ? "FOSSIL" : "INTERNAL");
+    add_line(text, "%s", lord.status_line);
+    add_line(text, "%s", lord.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF");
+    return text;
 }
 
 // The first word of NODE<node>.DAT's fourth line qualifies when its first four
@@ -367,30 +410,23 @@ void lordinfo() {
 
 void WriteLordInfo() {
     const std::string path = host_node_file("INFO", node);
-    char mode[] = "w";
-    FILE* file = myopen(path.c_str(), mode, ShareMode::deny_all);
-    if (file == nullptr) {
+    const WholeWrite result = write_host_file_whole(path, node_info_text());
+    if (result == WholeWrite::written) {
+        return;
+    }
+    const std::string cause = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    if (result == WholeWrite::not_opened) {
         od_printf("ERROR OPENING %s\n\r", path.c_str());
         od_log_write("Error opening the INFO.[NODE] file for update");
-        od_exit(1, false);
+        od_log_write(("ERROR Opening: " + path + ": " + cause).c_str());
+    } else {
+        od_printf("`bright red`ERROR WRITING %s: %s; it is left as it was\n\r", path.c_str(),
+                  cause.c_str());
+        od_log_write(("Error writing the INFO.[NODE] file for update: " + path + ": " + cause +
+                      "; it is left as it was")
+                         .c_str());
     }
-    const char* graphics = od_control.user_rip ? "5" : od_control.user_ansi ? "3" : "1";
-    std::fprintf(file, "%d\n", lord.account);
-    std::fprintf(file, "%s\n", graphics);
-    std::fprintf(file, "%s\n", od_control.user_rip ? "RIP YES" : "RIP NO");
-    std::fprintf(file, "%s\n", lord.fairy ? "FAIRY YES" : "FAIRY NO");
-    std::fprintf(file, "%d\n", od_control.user_timelimit);
-    std::fprintf(file, "%s\n", od_control.user_handle);
-    std::fprintf(file, "%s\n", lord.first_name);
-    std::fprintf(file, "%s\n", lord.last_name);
-    std::fprintf(file, "%c\n", lord.port_digit != '\0' ? lord.port_digit : '0');
-    std::fprintf(file, "%ld\n", static_cast<long>(lord.port_rate));
-    std::fprintf(file, "%ld\n", static_cast<long>(lord.locked_rate));
-    std::fprintf(file, "%s\n",
-                 od_control.serial_method == OdSerialMethod::fossil ? "FOSSIL" : "INTERNAL");
-    std::fprintf(file, "%s\n", lord.status_line);
-    std::fprintf(file, "%s\n", lord.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF");
-    std::fclose(file);
+    od_exit(1, false);
 }
 
 std::string presence_failure_advice(int error) {

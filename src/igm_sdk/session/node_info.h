@@ -42,7 +42,12 @@ void apply_node_info_to_lord(const NodeInfoLines& lines);
 // console and a "Session not started: ..." line in the log), a caller's record or
 // pack that cannot be read among them: nothing of the caller's is written then.
 void lordinfo();
-// Writes INFO.<node> back at the end of the session.
+// Writes INFO.<node> back at the end of the session: whole into a new file beside
+// it, renamed over it with the old one's mode and owner (another user's file,
+// which could not be given back, or one in a directory that takes no new file,
+// is rewritten in place instead). A link or non-file at the path is refused.
+// When it cannot be written, the old file stays, the screen and the log say why,
+// and the process ends with errorlevel 1.
 void WriteLordInfo();
 // What a presence file that could not be made tells the sysop: the system's
 // reason (error, an errno value; 0 when unknown) and what the data directory

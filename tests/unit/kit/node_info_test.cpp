@@ -2,7 +2,14 @@
 // what goes back to the host when it ends.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +24,7 @@
 #include "igm_sdk/session/node_info.h"
 #include "igm_sdk/store/record_codec.h"
 #include "kelvora/kelvora.h"
+#include "unit/platform/board_user.h"
 #include "unit/platform/temp_dir.h"
 
 using namespace kelvora;
@@ -134,6 +142,139 @@ TEST_F(NodeInfoTest, WrittenBackWithTheSessionsState) {
     od_control.user_rip = true;
     WriteLordInfo();
     EXPECT_EQ(read_file("INFO.1").substr(0, 10), "0\n5\nRIP YE");
+}
+
+// What the directory holds, for the files a write-back must not leave.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+[[noreturn]] void throw_on_exit(int errorlevel) {
+    throw std::runtime_error("od_exit " + std::to_string(errorlevel));
+}
+
+// The file the host reads back is replaced whole, never cut: its mode kept,
+// nothing left beside it.
+TEST_F(NodeInfoTest, WrittenBackWholeKeepingTheFilesMode) {
+    Info info;
+    write_file("INFO.1", info.text());
+    write_file("INFO.12", "another node's\n");
+    chmod((dir_ + "INFO.1").c_str(), 0640);
+    apply_node_info_to_lord(read(info.text()));
+    chmod((dir_ + "INFO.1").c_str(), 0640);
+    WriteLordInfo();
+    EXPECT_EQ(read_file("INFO.1").substr(0, 4), "0\n1\n");
+    struct stat after = {};
+    ASSERT_EQ(stat((dir_ + "INFO.1").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"INFO.1", "INFO.12"}));
+    EXPECT_EQ(read_file("INFO.12"), "another node's\n");
+}
+
+// What lies at the path and is not a file of its own is never written through:
+// the session says so and ends with errorlevel 1, everything as it was.
+TEST_F(NodeInfoTest, WriteBackRefusesWhatIsNoFile) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path, const std::string& dir);
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"symbolic link",
+         [](const std::string& path, const std::string& dir) {
+             std::ofstream(dir + "TARGET") << "outside\n";
+             ASSERT_EQ(symlink((dir + "TARGET").c_str(), path.c_str()), 0);
+         },
+         "it is a symbolic link"},
+        {"directory",
+         [](const std::string& path, const std::string&) {
+             ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+         },
+         "Is a directory"},
+        {"FIFO",
+         [](const std::string& path, const std::string&) {
+             ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+         },
+         "Invalid argument"},
+    };
+    od_set_exit_hook(throw_on_exit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ + "INFO.1";
+        std::filesystem::remove_all(path);
+        c.make(path, dir_);
+        const std::vector<std::string> before = names_in(dir_);
+        std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s",
+                      (dir_ + "KELV001.LOG").c_str());
+        od_control.log_support = true;
+        EXPECT_THROW(WriteLordInfo(), std::runtime_error);
+        const std::string log = read_file("KELV001.LOG");
+        EXPECT_NE(log.find("Error opening the INFO.[NODE] file for update"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("ERROR Opening: " + path + ": " + c.cause), std::string::npos) << log;
+        std::filesystem::remove(dir_ + "KELV001.LOG");
+        EXPECT_EQ(names_in(dir_), before);
+    }
+    EXPECT_EQ(read_file("TARGET"), "outside\n");
+    od_set_exit_hook(nullptr);
+}
+
+// As the board's own user, whom the host's files may not belong to.
+TEST_F(NodeInfoTest, WriteBackAsTheBoardsUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the files to another user than the session's";
+    }
+    struct Case {
+        const char* name;
+        bool file_is_the_board_users;
+        mode_t file_mode;
+        mode_t dir_mode;
+        int errorlevel;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        // Replaced, it would no longer be root's: rewritten in place.
+        {"another user's file the board may write", false, 0666, 0777, 0, true},
+        {"a file the board may not write", false, 0644, 0777, 1, false},
+        {"the board's file in a directory it may not write", true, 0644, 0755, 0, true},
+    };
+    const BoardUser user = board_user();
+    const std::string path = dir_ + "INFO.1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("INFO.1", "old\n");
+        ASSERT_EQ(chown(path.c_str(), c.file_is_the_board_users ? user.uid : 0,
+                        c.file_is_the_board_users ? user.gid : 0),
+                  0);
+        ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+        ASSERT_EQ(chmod(dir_.c_str(), c.dir_mode), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            od_set_exit_hook(nullptr);
+            od_control.log_support = false;
+            if (!become_board_user()) {
+                _exit(99);
+            }
+            WriteLordInfo();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.errorlevel);
+        EXPECT_EQ(read_file("INFO.1") != "old\n", c.rewritten);
+        struct stat after = {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, c.file_is_the_board_users ? user.uid : 0u);
+        EXPECT_EQ(after.st_mode & 07777, c.file_mode);
+        EXPECT_EQ(names_in(dir_), std::vector<std::string>{"INFO.1"});
+    }
+    chmod(dir_.c_str(), 0700);
 }
 
 // A session start over a whole host directory: what reaches the toolkit.
