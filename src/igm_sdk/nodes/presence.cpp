@@ -18,7 +18,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "door/config_reader.h"
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/common/types.h"
@@ -268,14 +267,9 @@ int take_over(const std::string& path) {
     return -1;
 }
 
-// The log as the sysop configured it: the toolkit's own settings of the
-// configuration file (DisableLogging, LogFileName) are applied first, since the
-// toolkit has not read it yet.
+// The log before the toolkit starts: the configuration's own settings of it
+// (DisableLogging, LogFileName, the data directory) were read at the start.
 void log_before_start(const char* entry) {
-    void (*handler)(char*, char*) = od_control.config_function;
-    od_control.config_function = nullptr;
-    door_read_config(od_control.config_file);
-    od_control.config_function = handler;
     od_control.log_support = true;
     od_control.node = this_node_number();
     od_log_write(entry);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "door/config_reader.h"
 #include "hub_realm.h"
 #include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/nodes/presence.h"
@@ -521,8 +522,9 @@ TEST_F(LivenessTest, HolderOfTheNodeANewSessionWouldTake) {
               "Node 7 is in use by Bad?[2J?name\x82.");
 }
 
-// The second session says who is there, on its screen and in the log, and ends
-// before it touches anything; on a free node it goes on.
+// The second session says who is there, on its screen and in the log as the
+// configuration read at the start sets it, and ends before it touches anything;
+// on a free node it goes on.
 TEST_F(LivenessTest, SecondSessionOnALiveNodeIsRefused) {
     write_presence(1, "Joanna", 1);
     hold("ZUL_IGMS.1");
@@ -542,6 +544,7 @@ TEST_F(LivenessTest, SecondSessionOnALiveNodeIsRefused) {
     held_.clear();
     refuse_if_node_in_use(); // a dead session's node: returns
     write_file("KELVORA.CFG", "DisableLogging\n");
+    ASSERT_TRUE(door_read_config(od_control.config_file)); // as the start reads it first
     std::remove(log.c_str());
     hold("ZUL_IGMS.1");
     EXPECT_EXIT(refuse_if_node_in_use(), ::testing::ExitedWithCode(1), "");
