@@ -144,7 +144,8 @@ bool apply_toolkit_setting(const ConfigLine& line) {
 }
 
 bool door_read_config(const char* path) {
-    FILE* file = fopen_regular_file(path, "r");
+    // A sysop may keep the file elsewhere behind a link of their own, or root's.
+    FILE* file = fopen_regular_file(path, "r", Links::owned_by_user_or_root);
     if (file == nullptr) {
         return false;
     }

@@ -33,7 +33,9 @@ bool door_open_log() {
     if (g_log != nullptr) {
         return true;
     }
-    // Only a regular file: a FIFO in the log's place would block the open.
+    // Only a regular file: a FIFO in the log's place would block the open, and a
+    // link would have the text appended to whatever file it names (the editor
+    // runs as root).
     g_log = fopen_regular_file(od_control.logfile_name, "a");
     if (g_log == nullptr) {
         // Said once a session, where the sysop can see it; the session goes on
@@ -41,6 +43,11 @@ bool door_open_log() {
         if (!g_log_failure_told) {
             g_log_failure_told = true;
             std::fprintf(stderr, "Unable to open log file %s.\n", od_control.logfile_name);
+            const Refusal refusal = refusal_of(od_control.logfile_name);
+            if (refusal != Refusal::none) {
+                std::fprintf(stderr, "%s is %s.\n", od_control.logfile_name,
+                             refusal_words(refusal));
+            }
         }
         return false;
     }

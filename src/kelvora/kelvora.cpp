@@ -38,6 +38,7 @@
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/share_open.h"
 
 namespace kelvora {
@@ -338,6 +339,9 @@ void read_configured_paths(int node_number) {
     log_file_named = false;
     if (!door_read_config(configfile)) {
         std::fputs("Unable to access configuration file.\n", stderr);
+        if (refusal_of(configfile) != Refusal::none) {
+            std::fprintf(stderr, "%s is %s.\n", configfile, refusal_words(refusal_of(configfile)));
+        }
         std::exit(1);
     }
     if (!log_file_named) {
@@ -423,6 +427,7 @@ void rereadlordinfo() {
     if (file == nullptr) {
         if (file_exists(path.c_str())) {
             report_error("\a\aERROR OPENING %s\n\r", path.c_str());
+            log_refusal(path);
         } else {
             report_error("ERROR:\a\a %s Does not exist!\n\r", path.c_str());
         }
@@ -467,6 +472,7 @@ void UpdateZUL_IGMS() {
                   advice.c_str());
         od_log_write(("ERROR Opening: " + node_file("ZUL_IGMS", node)).c_str());
         od_log_write(advice.c_str());
+        log_refusal(node_file("ZUL_IGMS", node));
         od_exit(1, false);
     }
 }

@@ -30,21 +30,21 @@ int lock_whole_file(int fd, ShareMode mode) {
     return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
-// How open_regular_file says it found no regular file.
+// How open_regular_file says it found no regular file, or a link it refused.
 bool is_refusal(int error) {
-    return error == EISDIR || error == EINVAL;
+    return error == EISDIR || error == EINVAL || error == ELOOP;
 }
 
 bool is_conflict(int error) {
     return error == EAGAIN || error == EACCES;
 }
 
-// Whether path still names the file open on fd (another node may have renamed or
-// removed it between our open and our lock).
+// Whether path itself (not a link put there since) still names the file open on
+// fd: another node may have renamed or removed it between our open and our lock.
 bool path_names_descriptor(const char* path, int fd) {
     struct stat held = {};
     struct stat named = {};
-    if (fstat(fd, &held) != 0 || stat(path, &named) != 0) {
+    if (fstat(fd, &held) != 0 || lstat(path, &named) != 0) {
         return false;
     }
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
@@ -107,9 +107,10 @@ int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* sta
 
 TakeStatus take_by_rename(const char* from, const char* to) {
     struct stat named = {};
-    if (stat(from, &named) == 0 && !S_ISREG(named.st_mode)) {
-        // No sender appends to what is not a file; it is moved out of the
-        // queue's way unopened, and the reader refuses and reports it.
+    if (lstat(from, &named) == 0 && !S_ISREG(named.st_mode)) {
+        // No sender appends to what is not a file, nor through a link; it is
+        // moved out of the queue's way unopened, and the reader refuses and
+        // reports it.
         return std::rename(from, to) == 0 ? TakeStatus::taken : TakeStatus::failed;
     }
     for (int attempt = 0; attempt < kReopenLimit; ++attempt) {
@@ -137,11 +138,12 @@ TakeStatus take_by_rename(const char* from, const char* to) {
 }
 
 bool file_exists(const char* path) {
-    return access(path, F_OK) == 0;
+    struct stat named = {};
+    return lstat(path, &named) == 0;
 }
 
 int share_create(const char* path, ShareMode mode, ShareOpenStatus* status) {
-    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         *status = ShareOpenStatus::failed;
         return -1;

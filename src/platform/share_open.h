@@ -8,13 +8,15 @@
 #include <string>
 
 enum class ShareMode { deny_write, deny_all };
-// not_a_file: a FIFO, device or directory stands where the file belongs.
+// not_a_file: a FIFO, device or directory, or a symbolic link (never followed),
+// stands where the file belongs; refusal_of (regular_file.h) tells which.
 enum class ShareOpenStatus { ok, denied, failed, not_a_file };
 
 // Opens path with open(2) flags (O_CREAT, O_APPEND, O_RDWR...; O_TRUNC is applied
 // only once the lock is held, as cutting at the open would cut a file another
-// node holds) and takes the lock for mode. Only a regular file is opened, and the
-// open never blocks (see open_regular_file). Returns the descriptor, or -1 with
+// node holds) and takes the lock for mode. Only a regular file is opened, never
+// through a link, and the open never blocks (see open_regular_file). Returns the
+// descriptor, or -1 with
 // status denied (held by another node), not_a_file, or failed (any other error,
 // errno kept).
 int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* status);
@@ -24,11 +26,13 @@ enum class TakeStatus { taken, busy, absent, failed };
 // Takes a queue file away from its senders: locks from exclusively without
 // waiting and renames it to to while holding the lock, so no append can be in
 // flight. busy when a sender holds it (the queue stays for the next poll). What
-// is not a regular file is renamed without being opened, for the reader to
-// refuse.
+// is not a regular file (a link among them) is renamed without being opened, for
+// the reader to refuse.
 TakeStatus take_by_rename(const char* from, const char* to);
 
-// True when path names an existing file (access(2) F_OK).
+// True when something stands at path: a file, or a link even when it dangles
+// (lstat), so that a link is refused by the open that follows and not taken for
+// a missing file that may be created.
 bool file_exists(const char* path);
 
 // Creates path anew (O_EXCL: it must not exist) for reading and writing, takes
@@ -46,7 +50,8 @@ enum class LockProbe { held, free, unknown };
 // fd may be read-only.
 LockProbe probe_lock(int fd);
 
-// Whether path still names the file open on fd (same device and inode).
+// Whether path itself, not through a link, still names the file open on fd (same
+// device and inode).
 bool path_names_file(const char* path, int fd);
 
 // --- For tests -----------------------------------------------------------------

@@ -166,6 +166,7 @@ bool write_handle_file(const char* handle) {
     FILE* file = gopen(path.c_str(), kOpenBinary, kExclusive);
     if (file == nullptr) {
         report_error(kOpenError, path.c_str());
+        log_refusal(path);
         od_get_key(true);
         return false;
     }

@@ -155,8 +155,9 @@ ConfigItems default_config_items() {
 
 ConfigItems read_config_items(const char* path) {
     ConfigItems items = default_config_items();
-    // What is not a regular file reads as no file, and never blocks the editor.
-    FILE* file = fopen_regular_file(path, "r");
+    // What is not a regular file reads as no file, and never blocks the editor;
+    // a link is followed only when it is the sysop's own.
+    FILE* file = fopen_regular_file(path, "r", Links::owned_by_user_or_root);
     if (file == nullptr) {
         return items;
     }

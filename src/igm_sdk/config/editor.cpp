@@ -188,6 +188,7 @@ void step_choice(ConfigItems& items, const ChoiceItem& item) {
 void log_open_error(const std::string& path) {
     const std::string text = "ERROR Opening: " + path;
     od_log_write(text.c_str());
+    log_refusal(path);
 }
 
 void install(ConfigItems& items) {
@@ -278,6 +279,7 @@ std::string program_file_name() {
 
 void config_menu() {
     ConfigItems items = read_config_items(configfile);
+    log_refusal(configfile); // the run then starts from the defaults
     for (;;) {
         draw_menu(items);
         const char key = od_get_answer(kMenuKeys);

@@ -57,7 +57,8 @@ struct ListBytes {
 enum class ReadResult { read, missing, failed, no_memory, no_memory_for_rest };
 
 ReadResult read_list(const std::string& path, ListBytes* list) {
-    const int fd = open_regular_file(path.c_str(), O_RDONLY);
+    // The sysop may keep the list elsewhere behind a link of their own.
+    const int fd = open_regular_file(path.c_str(), O_RDONLY, 0666, Links::owned_by_user_or_root);
     if (fd < 0) {
         return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     }

@@ -7,25 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <string>
+
+#include "platform/regular_file.h"
 
 namespace kelvora {
 
 namespace {
-
-// The file a symbolic link names; the path itself otherwise.
-std::string target_of(const std::string& path) {
-    struct stat info = {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved) != nullptr) {
-            return resolved;
-        }
-    }
-    return path;
-}
 
 std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -57,12 +46,14 @@ mode_t new_file_mode() {
 } // namespace
 
 bool replace_file(const std::string& path, const char* data, size_t size) {
-    const std::string target = target_of(path);
-    // Only a file is replaced: a link to a device would otherwise have the device
-    // itself replaced (the editor may run as root), and a FIFO or directory is
-    // no file to rewrite.
-    struct stat named = {};
-    if (stat(target.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    // Only a file is replaced, and only through the sysop's own links: a link to
+    // a device would otherwise have the device itself replaced, and another
+    // user's link a file of root's.
+    std::string target;
+    struct stat old = {};
+    const bool existed =
+        look_up_regular_file(path.c_str(), Links::owned_by_user_or_root, &target, &old) == 0;
+    if (!existed && errno != ENOENT) {
         return false;
     }
     std::string temporary = target + ".XXXXXX";
@@ -70,9 +61,8 @@ bool replace_file(const std::string& path, const char* data, size_t size) {
     if (fd < 0) {
         return false;
     }
-    struct stat old = {};
     bool ok;
-    if (stat(target.c_str(), &old) == 0) {
+    if (existed) {
         ok = fchmod(fd, old.st_mode & 07777) == 0;
         // Only a privileged editor can give the file back to its owner; anyone
         // else owned it already or keeps it as theirs.

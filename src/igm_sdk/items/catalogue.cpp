@@ -3,6 +3,7 @@
 // are read-only to the session), and the search of player's slots.
 // File layout: a 16-bit count, then record n (from 1) at 2 + (n - 1) * 701.
 #include "igm_sdk/items/catalogue.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ int GetTreasureData(int16_t item) {
     FILE* file = gopen(path.c_str(), kOpenBinary | kOpenExisting, catalogue_open_type(path));
     if (file == nullptr) {
         report("`bright red`ERROR OPENING %s", path);
+        log_refusal(path);
         return 0;
     }
     const long record = std::abs(static_cast<int>(item));

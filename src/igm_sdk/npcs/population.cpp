@@ -2,6 +2,7 @@
 // the growth curves, gear, a first name no other warrior has) and the upkeep that
 // LASTONE.ON lets run once per new caller.
 #include "igm_sdk/npcs/population.h"
+#include "igm_sdk/store/error_report.h"
 
 #include <strings.h>
 
@@ -191,6 +192,7 @@ bool upkeep_is_due() {
     if (file == nullptr) {
         od_printf("`bright red`ERROR Opening LASTONE.ON\n\r");
         od_log_write("ERROR Opening: LASTONE.ON");
+        log_refusal(path);
         return false;
     }
     char last[kLastOneSize + 1] = {};

@@ -27,6 +27,7 @@
 #include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
+#include "platform/regular_file.h"
 #include "platform/share_open.h"
 
 namespace kelvora {
@@ -133,6 +134,9 @@ std::string log_text_of(const std::string& shown) {
     const int length = std::snprintf(nullptr, 0, format, path.c_str());
     std::string shown(static_cast<size_t>(length > 0 ? length : 0), '\0');
     std::snprintf(shown.data(), shown.size() + 1, format, path.c_str());
+    if (refusal_of(path) != Refusal::none) {
+        shown += path + " is " + refusal_words(refusal_of(path)) + ".\n\r";
+    }
     end_before_toolkit(shown);
 }
 

@@ -8,6 +8,7 @@
 
 #include "door/colour_codes.h"
 #include "door/od.h"
+#include "platform/regular_file.h"
 
 namespace kelvora {
 
@@ -26,6 +27,13 @@ std::string log_line_of(const std::string& shown) {
         return "";
     }
     return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// The reason an opener refused path, as its own log line.
+void log_why(const std::string& path, Refusal refusal) {
+    if (refusal != Refusal::none) {
+        od_log_write((path + " is " + refusal_words(refusal)).c_str());
+    }
 }
 
 } // namespace
@@ -49,8 +57,16 @@ void report_error(const char* format, ...) {
 }
 
 void report_open_failure(const std::string& path, const char* screen_format) {
+    // Taken first: a refusal of the log's own file, on its first write, would
+    // take its place.
+    const Refusal refusal = refusal_of(path);
     od_printf(screen_format, path.c_str());
     od_log_write(("ERROR Opening: " + path).c_str());
+    log_why(path, refusal);
+}
+
+void log_refusal(const std::string& path) {
+    log_why(path, refusal_of(path));
 }
 
 } // namespace kelvora

@@ -11,8 +11,14 @@ namespace kelvora {
 void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A file that could not be opened: screen_format (one %s, the path) on the screen,
-// and the log line "ERROR Opening: <path>".
+// the log line "ERROR Opening: <path>", and log_refusal's line after it.
 void report_open_failure(const std::string& path,
                          const char* screen_format = "`Bright Red`ERROR OPENING %s\n\r");
+
+// When the last open of path was refused for what stands there, says why in the
+// log: "<path> is a symbolic link, which is never followed", "<path> is not a
+// regular file". Nothing when the open failed for another reason. Callers with
+// their own failure texts call it after them.
+void log_refusal(const std::string& path);
 
 } // namespace kelvora

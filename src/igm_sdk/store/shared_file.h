@@ -28,14 +28,15 @@ constexpr int kExclusive = 16; // read and write; nobody else
 // Count: %d"; a final refusal prints "GOPEN: ACCESS DENIED". nullptr on failure
 // (at once, without a message, for errors other than a held file, and for a
 // FIFO, device or directory in the file's place, which is never opened in a way
-// that could block).
+// that could block, or a symbolic link, which is never followed: refusal_of
+// tells the caller which, for its report).
 FILE* gopen(const char* path, int flags, int type);
 
 // Opens a stream by mode text with the sharing share. A missing file opened with
 // "r+b"/"r+t" is created: the mode text is changed in place to "w+b"/"w+t". "w"
 // modes truncate only once the lock is held. After 81 failed attempts prints "FILE
-// OPEN: ACCESS DENIED" and returns nullptr. A FIFO, device or directory in the
-// file's place is refused at once, without a message.
+// OPEN: ACCESS DENIED" and returns nullptr. A FIFO, device, directory or
+// symbolic link in the file's place is refused at once, without a message.
 FILE* myopen(const char* path, char* mode, ShareMode share);
 
 // The size of the file open on stream, as fstat gives it now (-1 when unknown):

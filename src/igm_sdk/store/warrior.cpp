@@ -79,6 +79,7 @@ void write_current_day() {
     if (file == nullptr) {
         od_printf("ERROR OPENING %s to write current day.\n\r", path.c_str());
         od_log_write(("ERROR Opening: " + path + " to write current day").c_str());
+        log_refusal(path);
         return;
     }
     uint8_t bytes[2];

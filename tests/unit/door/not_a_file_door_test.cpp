@@ -1,6 +1,7 @@
-// The toolkit's own files when a FIFO, a link to /dev/zero or a directory stands
-// in their place: the configuration file cannot be accessed (and the start ends),
-// loose art is not shown, and the session goes on without a log.
+// The toolkit's own files when a FIFO, a link to /dev/zero, a directory or another
+// user's link stands in their place: the configuration file cannot be accessed
+// (and the start ends), loose art is not shown, and the session goes on without a
+// log, which never writes through a link.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +24,9 @@ TEST_F(NotAFileDoorTest, ConfigurationFileThatIsNoneEndsTheStart) {
     const std::string config = dir_ / "KELVORA.CFG";
     std::snprintf(od_control.config_file, sizeof od_control.config_file, "%s", config.c_str());
     for (const NotAFileCase& thing : kNotAFiles) {
+        if (is_link(thing.kind) && !links_are_foreign()) {
+            continue; // the tester's own link is the sysop's, and followed
+        }
         ASSERT_TRUE(make_not_a_file(config, thing.kind));
         EXPECT_FALSE(door_read_config(config.c_str())) << thing.name;
 
@@ -61,7 +65,9 @@ TEST_P(NotAFileLogTest, IsToldOnceAndTheSessionGoesOn) {
     od_init();
     EXPECT_FALSE(od_log_write("lost"));
     EXPECT_FALSE(od_log_write("lost again"));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Unable to open log file " + log + ".\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Unable to open log file " + log + ".\n" + log + " is " +
+                  refusal_words(refusal_for(GetParam().kind, Links::refused)) + ".\n");
     od_printf("still here");
     EXPECT_EQ(memory_link_take_output(), "still here");
     EXPECT_TRUE(still_not_a_file(log, GetParam().kind));

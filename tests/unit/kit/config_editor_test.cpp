@@ -23,6 +23,7 @@
 #include "igm_sdk/config/config_items.h"
 #include "igm_sdk/config/editor.h"
 #include "igm_sdk/config/install.h"
+#include "igm_sdk/config/replace_file.h"
 #include "kelvora/kelvora.h"
 #include "unit/door/input_fixture.h"
 #include "unit/platform/not_a_file.h"
@@ -394,7 +395,10 @@ TEST_F(ConfigEditorTest, SaveThatCannotBeWrittenKeepsNothingHalfWritten) {
 TEST_F(ConfigEditorTest, ConfigurationThatIsNoFileIsNeitherReadNorReplaced) {
     HangGuard guard;
     for (const NotAFileCase& thing : kNotAFiles) {
-        ASSERT_TRUE(make_not_a_file(configfile, thing.kind));
+        if (is_link(thing.kind) && !links_are_foreign()) {
+            continue; // the tester's own link is the sysop's, and followed
+        }
+        ASSERT_TRUE(make_not_a_file(configfile, thing.kind, lord_dir_ + "outside/"));
         ASSERT_EQ(run("1Sam\rQY"), 0) << thing.name;
         EXPECT_EQ(screen().row_text(3).substr(0, 24), "  [1] SysOp Name: Sam   ") << thing.name;
         EXPECT_NE(g_screen_at_exit.text().find("Unable to open " + std::string(configfile) + "."),
@@ -605,6 +609,39 @@ TEST_F(ModuleListTest, ReplacedFileKeepsItsModeAndLink) {
     EXPECT_EQ(file.st_mode & 07777, 0640u);
     EXPECT_EQ(read_file(real), "a * x\nA\n" + std::string(kOurs) + "\nT\n");
     EXPECT_EQ(directory_entries(dir_.path()).size(), 2u);
+}
+
+// Run as root, the editor must not write through the board user's links: a
+// list linked to a root-only file, or reached through a link of the sysop's own
+// to one of someone else's, is neither read nor replaced.
+TEST_F(ModuleListTest, ListBehindAnotherUsersLinkIsLeftAlone) {
+    if (!links_are_foreign()) {
+        GTEST_SKIP() << "only root can give a link to another user";
+    }
+    const std::string secret = dir_ / "shadow";
+    write_file(secret, "root:secret\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    for (const bool through_own_link : {false, true}) {
+        SCOPED_TRACE(through_own_link ? "through the sysop's link" : "the list itself");
+        const std::string theirs = through_own_link ? dir_ / "theirs" : path();
+        ASSERT_EQ(symlink(secret.c_str(), theirs.c_str()), 0);
+        ASSERT_EQ(lchown(theirs.c_str(), kNeighbourUid, kNeighbourUid), 0);
+        if (through_own_link) {
+            ASSERT_EQ(symlink(theirs.c_str(), path().c_str()), 0);
+        }
+        EXPECT_EQ(add_module_entry(path(), kOurs, "T"), ModuleListChange::cannot_read);
+        EXPECT_EQ(remove_module_entry(path(), kOurs), ModuleListChange::cannot_read);
+        EXPECT_FALSE(replace_file(path(), "x", 1));
+        EXPECT_EQ(refusal_of(path()), Refusal::foreign_link);
+        struct stat info = {};
+        ASSERT_EQ(stat(secret.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(read_file(secret), "root:secret\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(path()));
+        std::filesystem::remove(path());
+        std::filesystem::remove(dir_ / "theirs");
+    }
+    EXPECT_EQ(directory_entries(dir_.path()), std::vector<std::string>{"shadow"});
 }
 
 } // namespace

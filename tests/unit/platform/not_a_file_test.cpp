@@ -57,15 +57,16 @@ TEST(NotAFile, OpenRegularFileSaysWhatItFound) {
         NotAFile kind;
         int error;
     } cases[] = {
-        {NotAFile::fifo, EINVAL},
-        {NotAFile::zero_device, EINVAL},
-        {NotAFile::directory, EISDIR},
+        {NotAFile::fifo, EINVAL},         {NotAFile::zero_device, ELOOP},
+        {NotAFile::directory, EISDIR},    {NotAFile::link_to_file, ELOOP},
+        {NotAFile::dangling_link, ELOOP},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(make_not_a_file(path, c.kind));
         errno = 0;
         EXPECT_EQ(open_regular_file(path.c_str(), O_RDONLY), -1);
         EXPECT_EQ(errno, c.error) << static_cast<int>(c.kind);
+        EXPECT_EQ(refusal_of(path), refusal_for(c.kind, Links::refused));
         EXPECT_EQ(fopen_regular_file(path.c_str(), "a"), nullptr);
         EXPECT_TRUE(still_not_a_file(path, c.kind));
     }
