@@ -315,11 +315,29 @@ void take_text(char* buffer, const char* slot) {
     drop_control_bytes(buffer, true);
 }
 
-// Applies the taken queue record by record in file order; a record cut short
-// (a sender that stopped while writing) is dropped, not applied.
+// A taken queue that holds more than a node takes: what lies past the first most
+// records goes unread, and the log says how much.
+void log_dropped_excess(const std::string& path, FILE* stream, size_t record_size, size_t most,
+                        const char* what) {
+    const long size = stream_size(stream);
+    if (size < 0 || static_cast<unsigned long>(size) / record_size <= most) {
+        return;
+    }
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s held %ld bytes, %lu %s; the first %zu were taken, the rest dropped",
+                  path.c_str(), size, static_cast<unsigned long>(size) / record_size, what, most);
+    od_log_write(line);
+}
+
+// Applies the taken queue record by record in file order, the first
+// kQueueRecordsMax of them; a record cut short (a sender that stopped while
+// writing) is dropped, not applied.
 void apply_queue(FILE* stream, int in_arena) {
     uint8_t bytes[kActionRecordSize];
-    while (std::fread(bytes, 1, sizeof bytes, stream) == sizeof bytes) {
+    for (size_t taken = 0;
+         taken < kQueueRecordsMax && std::fread(bytes, 1, sizeof bytes, stream) == sizeof bytes;
+         ++taken) {
         ActionRecord action;
         decode_action_record(bytes, action);
         take_text(act1, action.text1);
@@ -433,6 +451,7 @@ void ProcessIGMAction(int in_arena) {
     if (stream == nullptr) {
         report_open_failure(taken);
     } else {
+        log_dropped_excess(taken, stream, kActionRecordSize, kQueueRecordsMax, "records");
         apply_queue(stream, in_arena);
         std::fclose(stream);
     }
@@ -460,8 +479,10 @@ bool take_chat_lines(std::vector<ChatSlot>& slots) {
         std::remove(taken.c_str());
         return false;
     }
+    log_dropped_excess(taken, stream, kTextSlotSize, kChatSlotsMax, "slots");
     ChatSlot slot;
-    while (std::fread(slot.data(), 1, slot.size(), stream) == slot.size()) {
+    while (slots.size() < kChatSlotsMax &&
+           std::fread(slot.data(), 1, slot.size(), stream) == slot.size()) {
         slot.back() = '\0';
         slots.push_back(slot);
     }

@@ -4,12 +4,23 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "igm_sdk/common/types.h"
 
 namespace kelvora {
+
+// The most a node takes of one queue at once: kQueueRecordsMax actions (200 KB,
+// each shown to the caller) from ACTION.<n>, kChatCallsMax chat calls (three
+// slots each, 1.4 MB) from CHAT.<n>. Far above an honest backlog, which a node
+// clears at every poll (a thousand callers chatting every five seconds give 200
+// calls a second), and far below what would fill a session's memory; a queue
+// that holds more is taken whole, the rest dropped unread with a line in the log.
+constexpr size_t kQueueRecordsMax = 512;
+constexpr size_t kChatCallsMax = 4096;
+constexpr size_t kChatSlotsMax = 3 * kChatCallsMax;
 
 // Target node codes.
 constexpr int16_t kEveryNode = -5;
@@ -28,7 +39,8 @@ bool IGMAction(const char* text1, const char* text2, const char* text3, int16_t 
                int16_t include_self);
 
 // Takes this node's queue and applies it to player, showing each record; the texts
-// are shown without control bytes, whoever wrote them.
+// are shown without control bytes, whoever wrote them. Records past the first
+// kQueueRecordsMax are dropped.
 void ProcessIGMAction(int in_arena);
 
 // Appends three text slots to the CHAT file of each target node inside the arena.
@@ -46,8 +58,9 @@ using ChatSlot = std::array<char, kTextSlotSize>;
 // Takes CHAT.<node> away from its senders (renamed to CHATTEMP.<node> under the
 // lock, so no line appended meanwhile is lost), fills slots with its whole slots in
 // file order, empty ones included, and removes the file; a slot cut short at the
-// end is dropped. False, with slots empty, when there was no file, when a sender
-// held it (it stays for the next pass) or when it could not be read.
+// end is dropped, and so is what lies past the first kChatSlotsMax slots. False, with slots empty,
+// when there was no file, when a sender held it (it stays for the next pass) or when it could not
+// be read.
 bool take_chat_lines(std::vector<ChatSlot>& slots);
 
 } // namespace kelvora

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,14 +69,23 @@ class NodeFilesStressTest : public ::testing::Test {
     }
 
     // Forks the senders; each runs send(sender, sequence) kPerSender times as
-    // node sender + 2 and leaves without returning into the test.
-    std::vector<pid_t> start_senders(void (*send)(int sender, int sequence)) {
+    // node sender + 2 and leaves without returning into the test. Like the
+    // callers of a board, they never outpace the receiver by more than it takes
+    // at once: none appends while queue holds half of that (most bytes) or more.
+    std::vector<pid_t> start_senders(void (*send)(int sender, int sequence), const char* queue,
+                                     size_t most) {
         std::vector<pid_t> pids;
+        const std::string path = dir_ + queue;
         for (int sender = 0; sender < kSenders; ++sender) {
             const pid_t pid = fork();
             if (pid == 0) {
                 std::snprintf(node, sizeof node, "%d", sender + 2);
                 for (int sequence = 0; sequence < kPerSender; ++sequence) {
+                    struct stat info = {};
+                    while (stat(path.c_str(), &info) == 0 &&
+                           static_cast<size_t>(info.st_size) >= most / 2) {
+                        usleep(100);
+                    }
                     send(sender, sequence);
                 }
                 _exit(0);
@@ -157,7 +167,8 @@ void send_chat(int sender, int sequence) {
 }
 
 TEST_F(NodeFilesStressTest, EveryActionIsAppliedExactlyOnce) {
-    std::vector<pid_t> pids = start_senders(send_action);
+    std::vector<pid_t> pids =
+        start_senders(send_action, "ACTION.1", kQueueRecordsMax * kActionRecordSize);
     const auto start = std::chrono::steady_clock::now();
     std::string shown;
     bool running = true;
@@ -181,7 +192,7 @@ TEST_F(NodeFilesStressTest, EveryActionIsAppliedExactlyOnce) {
 }
 
 TEST_F(NodeFilesStressTest, EveryChatLineArrivesExactlyOnce) {
-    std::vector<pid_t> pids = start_senders(send_chat);
+    std::vector<pid_t> pids = start_senders(send_chat, "CHAT.1", kChatSlotsMax * kTextSlotSize);
     const auto start = std::chrono::steady_clock::now();
     std::vector<ChatSlot> all;
     std::vector<ChatSlot> taken;
