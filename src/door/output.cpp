@@ -313,9 +313,9 @@ bool od_send_file(const char* path) {
     if (path == nullptr) {
         return false;
     }
-    // Only a regular file, opened without blocking, and no more of it than its
-    // size at the open.
-    FILE* file = fopen_regular_file(path, "rb");
+    // Only a regular file, opened without blocking, through no link but the
+    // sysop's own or root's, and no more of it than its size at the open.
+    FILE* file = fopen_regular_file(path, "rb", Links::owned_by_user_or_root);
     if (file == nullptr) {
         return false;
     }

@@ -107,7 +107,8 @@ int look_up_regular_file(const char* path, Links links, std::string* target, str
     }
 }
 
-int open_regular_file(const char* path, int flags, mode_t mode, Links links) {
+int open_regular_file(const char* path, int flags, mode_t mode, Links links,
+                      std::string* opened_path) {
     std::string target;
     struct stat named = {};
     if (look_up_regular_file(path, links, &target, &named) != 0 && errno != ENOENT) {
@@ -145,6 +146,9 @@ int open_regular_file(const char* path, int flags, mode_t mode, Links links) {
             errno = error;
             return -1;
         }
+    }
+    if (opened_path != nullptr) {
+        *opened_path = target;
     }
     return fd;
 }

@@ -19,7 +19,8 @@ enum class Links {
     // Followed when the link belongs to the user the program runs as (its
     // effective uid) or to root, and so on for each link of a chain (at most
     // kTrustedLinkChain links): for the files a sysop may keep elsewhere on
-    // purpose (KELVORA.CFG, 3RDPARTY.DAT).
+    // purpose and the sessions only read (KELVORA.CFG, 3RDPARTY.DAT, the art and
+    // the catalogues).
     owned_by_user_or_root,
 };
 
@@ -39,9 +40,10 @@ enum class Refusal {
 // terminal as the controlling one and never creates a file through a dangling
 // link. -1 with errno ELOOP for a link not followed, EISDIR for a directory,
 // EINVAL for anything else that is not a regular file (nothing of it is read or
-// written, and refusal_of tells which), or the open's own errno.
-int open_regular_file(const char* path, int flags, mode_t mode = 0666,
-                      Links links = Links::refused);
+// written, and refusal_of tells which), or the open's own errno. When opened is
+// given, it receives the path of the file itself (path, or where the links led).
+int open_regular_file(const char* path, int flags, mode_t mode = 0666, Links links = Links::refused,
+                      std::string* opened = nullptr);
 
 // A stream over open_regular_file: mode is "r", "rb", "a" or "ab" (the only
 // ones the toolkit's own files need). nullptr with errno as above.

@@ -63,13 +63,14 @@ int access_for_lock(int flags, ShareMode mode) {
 
 } // namespace
 
-int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* status) {
+int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* status, Links links) {
     // Truncation waits for the lock: cutting at open(2) would cut a file another
     // node is reading or writing.
     const bool truncate = (flags & O_TRUNC) != 0;
     const int open_flags = access_for_lock(flags & ~O_TRUNC, mode) | O_CLOEXEC;
     for (int attempt = 0; attempt < kReopenLimit; ++attempt) {
-        const int fd = open_regular_file(path, open_flags, 0666);
+        std::string opened;
+        const int fd = open_regular_file(path, open_flags, 0666, links, &opened);
         if (fd < 0) {
             *status = is_refusal(errno) ? ShareOpenStatus::not_a_file : ShareOpenStatus::failed;
             return -1;
@@ -86,7 +87,7 @@ int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* sta
             *status = is_conflict(error) ? ShareOpenStatus::denied : ShareOpenStatus::failed;
             return -1;
         }
-        if (!path_names_descriptor(path, fd)) {
+        if (!path_names_descriptor(opened.c_str(), fd)) {
             close(fd);
             continue;
         }

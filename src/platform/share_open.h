@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/regular_file.h"
+
 enum class ShareMode { deny_write, deny_all };
 // not_a_file: a FIFO, device or directory, or a symbolic link (never followed),
 // stands where the file belongs; refusal_of (regular_file.h) tells which.
@@ -19,7 +21,9 @@ enum class ShareOpenStatus { ok, denied, failed, not_a_file };
 // descriptor, or -1 with
 // status denied (held by another node), not_a_file, or failed (any other error,
 // errno kept).
-int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* status);
+// Under links (see regular_file.h) a link of the user or root may lead to the file.
+int share_open(const char* path, int flags, ShareMode mode, ShareOpenStatus* status,
+               Links links = Links::refused);
 
 enum class TakeStatus { taken, busy, absent, failed };
 

@@ -49,7 +49,8 @@ int GetTreasureData(int16_t item) {
         report("`bright red`ERROR: %s DOES NOT EXIST", path);
         return 0;
     }
-    FILE* file = gopen(path.c_str(), kOpenBinary | kOpenExisting, catalogue_open_type(path));
+    FILE* file = gopen(path.c_str(), kOpenBinary | kOpenExisting | kOpenSysopLinks,
+                       catalogue_open_type(path));
     if (file == nullptr) {
         report("`bright red`ERROR OPENING %s", path);
         log_refusal(path);

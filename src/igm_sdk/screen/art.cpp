@@ -88,7 +88,9 @@ int SendArchive(const char* topic, int kind) {
         return 0;
     }
     char mode[] = "rt";
-    FILE* archive = myopen(path.c_str(), mode, ShareMode::deny_write);
+    // Shipped files: an installation may link them from elsewhere, as the
+    // sysop's or root's.
+    FILE* archive = myopen(path.c_str(), mode, ShareMode::deny_write, Links::owned_by_user_or_root);
     if (archive == nullptr) {
         return 0;
     }

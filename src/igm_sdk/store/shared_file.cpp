@@ -29,13 +29,14 @@ constexpr int kCollisionReportAbove = 40;
 int injected_failures = 0;
 
 // One attempt, which a test may have told to fail as a held file.
-int attempt_open(const char* path, int flags, ShareMode share, ShareOpenStatus* status) {
+int attempt_open(const char* path, int flags, ShareMode share, Links links,
+                 ShareOpenStatus* status) {
     if (injected_failures > 0) {
         --injected_failures;
         *status = ShareOpenStatus::denied;
         return -1;
     }
-    return share_open(path, flags, share, status);
+    return share_open(path, flags, share, status, links);
 }
 
 // Counts a failure and gives the other node time after every tenth. False when
@@ -104,12 +105,14 @@ FILE* gopen(const char* path, int flags, int type) {
         open_flags |= O_APPEND;
     }
     const ShareMode share = shared_read ? ShareMode::deny_write : ShareMode::deny_all;
+    const Links links =
+        (flags & kOpenSysopLinks) != 0 ? Links::owned_by_user_or_root : Links::refused;
 
     int failures = 0;
     int fd = -1;
     for (;;) {
         ShareOpenStatus status = ShareOpenStatus::failed;
-        fd = attempt_open(path, open_flags, share, &status);
+        fd = attempt_open(path, open_flags, share, links, &status);
         if (fd >= 0) {
             break;
         }
@@ -131,14 +134,15 @@ FILE* gopen(const char* path, int flags, int type) {
     return stream;
 }
 
-FILE* myopen(const char* path, char* mode, ShareMode share) {
+FILE* myopen(const char* path, char* mode, ShareMode share, Links links) {
     rewrite_mode_for_missing_file(path, mode);
     const StreamMode* parsed = stream_mode_of(mode);
 
     int failures = 0;
     for (;;) {
         ShareOpenStatus status = ShareOpenStatus::failed;
-        const int fd = parsed == nullptr ? -1 : attempt_open(path, parsed->flags, share, &status);
+        const int fd =
+            parsed == nullptr ? -1 : attempt_open(path, parsed->flags, share, links, &status);
         if (fd >= 0) {
             // share_open truncated a "w" file only once the lock was held.
             FILE* stream = fdopen(fd, parsed->stream);

@@ -17,6 +17,10 @@ constexpr int kOpenAppend = 0x04; // every write goes to the end of the file
 // A missing file is not created: nullptr at once, without a message. For files
 // another node may remove at any moment, where a created empty file would be a ghost.
 constexpr int kOpenExisting = 0x08;
+// A symbolic link in the file's place is followed when it belongs to the user
+// running the program or to root: for the sysop's files the sessions only read,
+// which an installation may link from elsewhere. Without it a link is refused.
+constexpr int kOpenSysopLinks = 0x10;
 
 // gopen types.
 constexpr int kSharedRead = 1; // read; others may read, not write
@@ -36,8 +40,9 @@ FILE* gopen(const char* path, int flags, int type);
 // "r+b"/"r+t" is created: the mode text is changed in place to "w+b"/"w+t". "w"
 // modes truncate only once the lock is held. After 81 failed attempts prints "FILE
 // OPEN: ACCESS DENIED" and returns nullptr. A FIFO, device, directory or
-// symbolic link in the file's place is refused at once, without a message.
-FILE* myopen(const char* path, char* mode, ShareMode share);
+// symbolic link (one links does not let it follow) in the file's place is
+// refused at once, without a message.
+FILE* myopen(const char* path, char* mode, ShareMode share, Links links = Links::refused);
 
 // The size of the file open on stream, as fstat gives it now (-1 when unknown):
 // the most a reader of the file reads.
