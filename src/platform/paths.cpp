@@ -21,8 +21,10 @@ std::string with_trailing_separator(const std::string& dir) {
 
 std::string find_host_file(const std::string& dir, const std::string& name) {
     const std::string exact = dir + name;
+    // Whatever stands at the exact name is the file, even a link: the opener
+    // judges it.
     struct stat info = {};
-    if (stat(exact.c_str(), &info) == 0) {
+    if (lstat(exact.c_str(), &info) == 0) {
         return exact;
     }
     DIR* entries = opendir(dir.empty() ? "." : dir.c_str());

@@ -135,6 +135,27 @@ TEST(Links, LinkedDirectoryOnTheWayIsFollowed) {
     close(fd);
 }
 
+// A shared open through the sysop's link locks the file the link names: another
+// opener through the file's own name meets the lock.
+TEST(Links, SharedOpenThroughATrustedLinkHoldsTheFileItNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "shipped");
+    std::ofstream(dir / "shipped/TREASURE.DAT") << "items";
+    ASSERT_EQ(symlink((dir / "shipped/TREASURE.DAT").c_str(), (dir / "TREASURE.DAT").c_str()), 0);
+    ShareOpenStatus status = ShareOpenStatus::failed;
+    const int held = share_open((dir / "TREASURE.DAT").c_str(), O_RDWR, ShareMode::deny_all,
+                                &status, Links::owned_by_user_or_root);
+    ASSERT_EQ(status, ShareOpenStatus::ok);
+    const int other = share_open((dir / "shipped/TREASURE.DAT").c_str(), O_RDONLY,
+                                 ShareMode::deny_write, &status);
+    EXPECT_EQ(other, -1);
+    EXPECT_EQ(status, ShareOpenStatus::denied);
+    close(held);
+    EXPECT_EQ(share_open((dir / "TREASURE.DAT").c_str(), O_RDONLY, ShareMode::deny_write, &status),
+              -1);
+    EXPECT_EQ(status, ShareOpenStatus::not_a_file) << "without the rule the link is refused";
+}
+
 // An open that creates never creates through a link: a dangling one is refused
 // and its target stays absent; a link the sysop made on purpose may name a file
 // yet to be made.
