@@ -252,7 +252,9 @@ std::optional<std::string> find_drop_file(const std::string& path, std::string* 
 bool read_drop_file(const std::string& path, DropFile* drop, std::string* error) {
     std::string text;
     bool whole = false;
-    if (!read_file_start(path, kLongestDropFile, &text, &whole, error)) {
+    // The board writes it, and a sysop may link it: a link of theirs is followed.
+    if (!read_file_start(path, kLongestDropFile, &text, &whole, error,
+                         Links::owned_by_user_or_root)) {
         return false;
     }
     if (!whole) {

@@ -21,7 +21,9 @@ std::string realm_dir(const std::string& program_dir) {
     std::string text;
     bool whole = false;
     std::string error;
-    if (!read_file_start(program_dir + "KELVORA.CFG", kLongestConfig, &text, &whole, &error)) {
+    // Followed through a link of the sysop's, as the program follows it.
+    if (!read_file_start(program_dir + "KELVORA.CFG", kLongestConfig, &text, &whole, &error,
+                         Links::owned_by_user_or_root)) {
         return program_dir;
     }
     std::string dir = program_dir;

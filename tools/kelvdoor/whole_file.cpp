@@ -8,15 +8,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/regular_file.h"
-
 namespace kelvora::kelvdoor {
 
 bool read_file_start(const std::string& path, size_t most, std::string* text, bool* whole,
-                     std::string* error) {
-    const int fd = open_regular_file(path.c_str(), O_RDONLY | O_CLOEXEC);
+                     std::string* error, Links links) {
+    const int fd = open_regular_file(path.c_str(), O_RDONLY | O_CLOEXEC, 0666, links);
     if (fd < 0) {
-        *error = errno == EINVAL || errno == EISDIR ? "not a regular file" : std::strerror(errno);
+        const Refusal refusal = refusal_of(path);
+        *error = refusal != Refusal::none             ? refusal_words(refusal)
+                 : errno == EINVAL || errno == EISDIR ? "not a regular file"
+                                                      : std::strerror(errno);
         return false;
     }
     const long long size = open_file_size(fd);

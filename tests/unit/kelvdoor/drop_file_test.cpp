@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -229,6 +232,22 @@ TEST_F(DropFileDirTest, WhatCannotBeRead) {
     write("big.sys", std::string(70000, 'x'));
     EXPECT_FALSE(read_drop_file(dir_ / "big.sys", &drop, &error_));
     EXPECT_EQ(error_, "too long for a drop file");
+}
+
+// A board or sysop may link the drop file; a link another user put there (in a
+// node directory others may write) is never followed.
+TEST_F(DropFileDirTest, LinksOfTheSysopAreFollowedAndNoOthers) {
+    write("real.sys", "2\n5\n0\nB\n1\nA B\n");
+    std::filesystem::create_symlink(dir_ / "real.sys", dir_ / "DOOR32.SYS");
+    DropFile drop;
+    ASSERT_TRUE(read_drop_file(dir_ / "DOOR32.SYS", &drop, &error_)) << error_;
+    EXPECT_EQ(drop.real_name, "A B");
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a link of another user can be made only as root";
+    }
+    ASSERT_EQ(lchown((dir_ / "DOOR32.SYS").c_str(), 54321, 54321), 0);
+    EXPECT_FALSE(read_drop_file(dir_ / "DOOR32.SYS", &drop, &error_));
+    EXPECT_NE(error_.find("symbolic link"), std::string::npos) << error_;
 }
 
 } // namespace
