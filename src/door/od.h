@@ -162,10 +162,12 @@ bool od_carrier();
 // Appends "> HH:MM:SS  text" to the log. False when logging is off or failed.
 bool od_log_write(const char* text);
 
-// Runs a child program: the command line is split on blanks and started with
-// execv (no shell). The child inherits the caller's connection; the terminal mode
-// is handed over and taken back. True when the child ran, false when it could not
-// be started.
+// Runs a child program: the command line is split on blanks and its first word
+// run (no shell). The child inherits the caller's connection; the terminal mode
+// is handed over and taken back. Only a regular file that belongs to this user or
+// root and that no other user may write is run, named through no link but theirs
+// (the log says why another is not). True when the child ran, false when it could
+// not be started.
 bool od_spawn(const char* command_line);
 
 // --- Output ------------------------------------------------------------------

@@ -3,9 +3,13 @@
 // the terminal handed over and taken back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +18,7 @@
 
 #include "door/door_internal.h"
 #include "input_fixture.h"
+#include "unit/platform/temp_dir.h"
 
 namespace {
 
@@ -135,10 +140,70 @@ TEST_F(Spawn, WhatWaitsForTheCallerGoesOutBeforeTheChildStarts) {
 }
 
 TEST_F(Spawn, TerminalIsTakenBackWhenTheChildCannotStart) {
+    TempDir dir;
+    const std::string program = dir / "not-executable";
+    std::ofstream(program) << "nothing to run\n";
+    ASSERT_EQ(chmod(program.c_str(), 0644), 0);
     PipeLink::log_.clear();
     door_install_link(std::make_unique<PipeLink>(-1));
-    EXPECT_FALSE(od_spawn("/no/such/program"));
+    EXPECT_FALSE(od_spawn(program.c_str()));
     EXPECT_EQ(PipeLink::log_, "suspend resume ");
+}
+
+// The sibling modules lie where other users of the board may write: a program
+// another user could have put or changed there is not run, and the log says why.
+TEST_F(Spawn, RunsOnlyAProgramNoOtherUserCouldHavePutThere) {
+    TempDir dir;
+    const std::string script = dir / "THESSA.EXE";
+    std::ofstream(script) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::create_symlink(script, dir / "LINKED.EXE");
+    std::filesystem::create_symlink(script, dir / "FOREIGN.EXE");
+    const bool root = geteuid() == 0;
+    const std::string log = dir / "KELV001.LOG";
+    std::snprintf(od_control.logfile_name, sizeof od_control.logfile_name, "%s", log.c_str());
+    od_control.log_support = true;
+    const auto last_log_line = [&log] {
+        std::ifstream file(log);
+        std::string line;
+        std::string last;
+        while (std::getline(file, line)) {
+            last = line;
+        }
+        return last;
+    };
+    const struct {
+        const char* what;
+        mode_t mode;
+        const char* name;
+        bool foreign_owner;
+        bool runs;
+        const char* why;
+    } cases[] = {
+        {"the user's own program", 0755, "THESSA.EXE", false, true, ""},
+        {"through the user's own link", 0755, "LINKED.EXE", false, true, ""},
+        {"its group may write it", 0775, "THESSA.EXE", false, false, "others than its owner"},
+        {"anyone may write it", 0757, "THESSA.EXE", false, false, "others than its owner"},
+        {"another user's program", 0755, "THESSA.EXE", true, false, "belongs to user 54321"},
+        {"another user's link", 0755, "FOREIGN.EXE", true, false, "symbolic link"},
+    };
+    for (const auto& c : cases) {
+        if (c.foreign_owner && !root) {
+            continue; // only root can give a file away
+        }
+        ASSERT_EQ(chmod(script.c_str(), c.mode), 0);
+        const std::string path = dir / c.name;
+        const uid_t owner = c.foreign_owner ? 54321 : geteuid();
+        ASSERT_EQ(lchown(std::string(c.name) == "FOREIGN.EXE" ? path.c_str() : script.c_str(),
+                         owner, static_cast<gid_t>(-1)),
+                  0);
+        EXPECT_EQ(od_spawn(path.c_str()), c.runs) << c.what;
+        if (!c.runs) {
+            const std::string line = last_log_line();
+            EXPECT_NE(line.find(path + " is not run: "), std::string::npos) << c.what;
+            EXPECT_NE(line.find(c.why), std::string::npos) << c.what << ": " << line;
+        }
+        ASSERT_EQ(lchown(script.c_str(), geteuid(), static_cast<gid_t>(-1)), 0);
+    }
 }
 
 } // namespace
