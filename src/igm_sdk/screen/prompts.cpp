@@ -11,9 +11,8 @@
 
 #include "door/od.h"
 #include "igm_sdk/common/globals.h"
-#include "igm_sdk/nodes/node_files.h"
-#include "igm_sdk/npcs/death.h"
 #include "igm_sdk/screen/timing.h"
+#include "igm_sdk/screen/wait_work.h"
 #include "igm_sdk/screen/window_text.h"
 #include "platform/clock_ticks.h"
 
@@ -79,15 +78,15 @@ unsigned char GetMenu() {
     int key = 0;
     if (polltime == 0) {
         key = od_get_key(true);
-        ProcessIGMAction(0);
-        Alive();
+        take_queue_while_waiting();
+        check_alive_while_waiting();
     } else {
         for (unsigned pass = 0; key == 0;) {
             key = od_get_key(false);
             if (pass % kPollEvery == 0) {
-                ProcessIGMAction(0);
+                take_queue_while_waiting();
             }
-            Alive();
+            check_alive_while_waiting();
             pass += wait_passes(key == 0 ? kPollEvery - pass % kPollEvery : 1);
         }
     }

@@ -7,8 +7,9 @@ namespace kelvora {
 
 // "< Press any key to continue >" and one key. Does not poll the node's queue.
 void pause();
-// Discards type-ahead and returns the next key, upper-cased, polling the node's
-// queue every third pass and checking the caller is alive on every pass.
+// Discards type-ahead and returns the next key, upper-cased, taking the node's
+// queue every third pass and checking the caller is alive on every pass (the
+// work the session hands the waits, see wait_work.h).
 unsigned char GetMenu();
 // Two lines and one of keys ("ANY" for any key). low 1 puts the box at rows 20-23.
 unsigned char PromptBox(const char* line1_text, const char* line2_text, const char* keys, int low);

@@ -18,6 +18,7 @@
 #include "igm_sdk/screen/timing.h"
 #include "igm_sdk/session/exit_handler.h"
 #include "igm_sdk/session/node_info.h"
+#include "igm_sdk/session/session_waits.h"
 #include "igm_sdk/store/roster.h"
 #include "igm_sdk/store/warrior.h"
 #include "platform/random15.h"
@@ -78,6 +79,7 @@ void warn_if_not_scanned() {
 } // namespace
 
 void InitLord(int show_info) {
+    hand_waits_their_work();
     set_session_defaults();
     seed_random15(static_cast<uint32_t>(std::time(nullptr)));
 

@@ -7,6 +7,9 @@
 #include "door/od.h"
 #include "hub_realm.h"
 #include "igm_sdk/screen/prompts.h"
+#include "igm_sdk/screen/wait_work.h"
+#include "igm_sdk/session/session_waits.h"
+#include "igm_sdk/store/record_codec.h"
 
 using namespace kelvora;
 
@@ -33,6 +36,10 @@ class PromptsTest : public hub_test::HubRealm {
         HubRealm::SetUp();
         player = hub_test::make_warrior("Tester");
     }
+    void TearDown() override {
+        set_wait_work(WaitWork{});
+        HubRealm::TearDown();
+    }
 };
 
 TEST_F(PromptsTest, GetMenuDropsTypeAheadAndUpperCases) {
@@ -43,6 +50,37 @@ TEST_F(PromptsTest, GetMenuDropsTypeAheadAndUpperCases) {
     od_printf("AGAIN?");
     hub_test::type_at_menu("AGAIN?", "\r");
     EXPECT_EQ(GetMenu(), '\r');
+}
+
+// With the work a session hands the waits, a blow queued for this node lands
+// while the caller sits at a menu: after the key when the menu waits for keys
+// (polltime 0), before it when the menu polls, so there the window's pause takes
+// the first key typed.
+TEST_F(PromptsTest, MenuWaitTakesTheQueueTheSessionHandsIt) {
+    struct Case {
+        uint16_t polltime;
+        unsigned char key;
+    };
+    for (const Case c : {Case{0, 'B'}, Case{50, 'X'}}) {
+        polltime = c.polltime;
+        player.hit_points = 20;
+        hand_waits_their_work();
+        ActionRecord blow = {};
+        std::snprintf(blow.text1, sizeof blow.text1, "Slapped by a stranger!\n\r");
+        blow.hit_points = -5;
+        std::string bytes(kActionRecordSize, '\0');
+        encode_action_record(blow, reinterpret_cast<uint8_t*>(bytes.data()));
+        write_bytes("ACTION.1", bytes);
+        od_clr_scr();
+        od_printf("MENU?");
+        memory_link_take_output();
+        hub_test::type_at_menu("MENU?", "bx");
+        EXPECT_EQ(GetMenu(), c.key) << c.polltime;
+        EXPECT_NE(memory_link_take_output().find("Slapped by a stranger!"), std::string::npos)
+            << c.polltime;
+        EXPECT_EQ(player.hit_points, 15) << c.polltime;
+        EXPECT_FALSE(file_exists(path("ACTION.1").c_str())) << c.polltime;
+    }
 }
 
 TEST_F(PromptsTest, PromptBoxTakesOnlyItsKeys) {
