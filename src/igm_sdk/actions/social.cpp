@@ -14,10 +14,10 @@
 #include "igm_sdk/actions/fitted_text.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/node_files.h"
-#include "igm_sdk/npcs/gypsy.h"
 #include "igm_sdk/screen/dice.h"
 #include "igm_sdk/screen/timing.h"
 #include "igm_sdk/store/file_names.h"
+#include "igm_sdk/store/gypsy_hoard.h"
 #include "platform/share_open.h"
 
 namespace kelvora {
@@ -243,7 +243,7 @@ void rob_gypsy(ActionFrame& frame) {
     if (a > b) {
         compose_text(line1, "`Bright Green`%s `Dark Green` successfully robbed the old gypsy.\n\r",
                      Name{frame.actor_name});
-        UpdateGypsy(0, 0, 1, frame.local() ? 0 : 1);
+        rob_gypsy_hoard(frame.local() ? 0 : 1, l_rand, g_rand);
         return;
     }
     compose_text(line1, "`Bright Green`%s `Dark Green` was caught trying to rob Minerva!\n\r",

@@ -18,12 +18,12 @@
 #include "igm_sdk/nodes/presence.h"
 #include "igm_sdk/nodes/quick_heal.h"
 #include "igm_sdk/nodes/received_text.h"
-#include "igm_sdk/npcs/gypsy.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/dice.h"
 #include "igm_sdk/screen/prompts.h"
 #include "igm_sdk/screen/window_text.h"
 #include "igm_sdk/store/file_names.h"
+#include "igm_sdk/store/gypsy_hoard.h"
 #include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
@@ -221,7 +221,7 @@ bool apply_to_non_player(const ActionRecord& action) {
         player.gold = add_clamped(player.gold, gold);
         player.gems = add_clamped(player.gems, gems);
         player.experience = add_clamped(player.experience, experience);
-        UpdateGypsy(bank, g_rand(gems), 0, 0);
+        deposit_in_gypsy_hoard(bank, g_rand(gems));
     }
     return true;
 }
