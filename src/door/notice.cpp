@@ -40,12 +40,14 @@ void door_show_notice(const char* text, bool last) {
         door_flush();
         return;
     }
-    std::string line = " " + std::string(text);
+    std::string line(1, ' ');
+    line += text;
     line.resize(kNoticeWidth, ' ');
     char place[16];
-    std::snprintf(place, sizeof place, "\x1b[%d;1H", OD_SCREEN_ROWS);
-    const std::string bytes =
-        "\a" + std::string(place) + door_attribute_codes(kNoticeAttribute) + line;
+    std::snprintf(place, sizeof place, "\a\x1b[%d;1H", OD_SCREEN_ROWS);
+    std::string bytes = place;
+    bytes += door_attribute_codes(kNoticeAttribute);
+    bytes += line;
     door_send_unmodelled(bytes.data(), bytes.size());
     // Back where the program's screen was: cursor and colours as the model has them.
     const ScreenModel& screen = door_screen();

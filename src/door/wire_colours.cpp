@@ -126,7 +126,7 @@ void WireColours::finish_sgr(std::string& out) {
     }
     std::vector<std::string> written = texts;
     for (const size_t i : resets) {
-        written[i] = "0";
+        written[i].assign(1, '0');
     }
     // What the sequence sets itself after its last reset needs no default.
     bool sets_foreground = false;

@@ -34,8 +34,11 @@ std::string inventory_file(int source) {
     return data_file(source == kSourceNpcs ? "NPCS.INV" : "PLAYERS.INV");
 }
 
+// text cut to what out holds.
 void copy_text(char* out, size_t capacity, const char* text) {
-    std::snprintf(out, capacity, "%s", text);
+    const size_t length = strnlen(text, capacity - 1);
+    std::memcpy(out, text, length);
+    out[length] = '\0';
 }
 
 // One positioned write of a whole record.
