@@ -23,6 +23,14 @@ std::string lordhost() {
     return std::string(KELVORA_BUILD_DIR) + "/lordhost";
 }
 
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 bool wait_gone(PtySession& visit, const std::string& text) {
     const auto until = std::chrono::steady_clock::now() + kAcross;
     while (visit.screen_text().find(text) != std::string::npos) {
@@ -117,6 +125,71 @@ TEST_F(DemoTest, SecondNodeMeetsTheFirstInTheArena) {
     }
     // The host's report after each visit.
     EXPECT_NE(second->output().find("--- after the visit on node 2 ---"), std::string::npos);
+}
+
+// A newcomer's first demo, straight or after --setup, finds the band made: the
+// visit goes to the realm menu without one window per new Kelvoran, and the
+// Kelvorans are there in the on-line list.
+TEST(DemoFirstVisitTest, ReachesTheMenuWithoutAnnouncements) {
+    for (const bool setup_first : {false, true}) {
+        TempDir dir;
+        if (setup_first) {
+            const ProcessResult setup =
+                run_process({lordhost(), "demo", dir.path(), "--setup"}, dir.path());
+            ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
+            EXPECT_EQ(read_file(dir / "door/NPC.DAT").value_or("").size(), 10u * 236u);
+        }
+        PtyOptions options;
+        options.argv = {lordhost(), "demo", dir.path()};
+        options.env = {"KELVORA_SEED=1", "TERM=ansi"};
+        options.cwd = dir.path();
+        PtySession visit(options);
+        ASSERT_TRUE(visit.wait_for(kMenuLastLine, kAcross)) << setup_first << visit.screen_text();
+        EXPECT_EQ(visit.output().find("Incoming Inter-IGM Announcement"), std::string::npos)
+            << setup_first;
+        EXPECT_EQ(visit.output().find("has entered "), std::string::npos) << setup_first;
+        ASSERT_TRUE(press(visit, "O", "Kelvoran : ")) << setup_first << visit.screen_text();
+        EXPECT_EQ(count_of(visit.screen_text(), "Kelvoran : "), 10u) << visit.screen_text();
+        visit.send(" ");
+        ASSERT_TRUE(visit.wait_for(kMenuLastLine, kAcross)) << visit.screen_text();
+        EXPECT_EQ(quit(visit), 0) << visit.screen_text();
+    }
+}
+
+// A realm made the way a board makes one has no band until its first visit, which
+// makes it and greets each newcomer.
+TEST(DemoFirstVisitTest, ABoardsOwnRealmStillGreetsItsNewBand) {
+    TempDir dir;
+    const std::string lord_dir = dir / "lord/";
+    const std::string door_dir = dir / "door/";
+    const ProcessResult made =
+        run_process({lordhost(), "make", lord_dir, "--nodes", "1"}, dir.path());
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const ProcessResult door = run_process(
+        {lordhost(), "door", door_dir, KELVORA_BUILD_DIR, "--npcs", "2", "--lord", lord_dir},
+        dir.path());
+    ASSERT_EQ(door.status, 0) << door.out << door.err;
+    PtyOptions options;
+    options.argv = {lordhost(), "run", lord_dir, door_dir, "1"};
+    options.env = {"KELVORA_SEED=1", "TERM=ansi"};
+    options.cwd = dir.path();
+    PtySession visit(options);
+    // Each notice is drawn once, in a window of its own that waits for a key.
+    for (size_t newcomer = 1; newcomer <= 2; ++newcomer) {
+        const auto until = std::chrono::steady_clock::now() + kAcross;
+        while (count_of(visit.output(), "has entered ") < newcomer &&
+               std::chrono::steady_clock::now() < until) {
+            visit.pump(50ms);
+        }
+        ASSERT_EQ(count_of(visit.output(), "has entered "), newcomer) << visit.screen_text();
+        ASSERT_TRUE(visit.wait_for("Press any key", kAcross)) << visit.screen_text();
+        EXPECT_NE(visit.screen_text().find("has entered Kelvora!"), std::string::npos)
+            << visit.screen_text();
+        visit.send(" ");
+    }
+    ASSERT_TRUE(visit.wait_for(kMenuLastLine, kAcross)) << visit.screen_text();
+    EXPECT_EQ(count_of(visit.output(), "has entered "), 2u);
+    EXPECT_EQ(quit(visit), 0) << visit.screen_text();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // `lordhost demo`: a sample realm beside the current directory, a door
-// directory linked to this build with UTF-8 output, and a visit in this
-// terminal on node 1, or on another node of the same realm for a second caller.
+// directory linked to this build with UTF-8 output and its band of Kelvorans
+// made, and a visit in this terminal on node 1, or on another node of the same
+// realm for a second caller.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "demo_band.h"
 #include "door_dir.h"
 #include "host_files.h"
 #include "igm_sdk/config/replace_file.h"
@@ -144,6 +146,10 @@ int command_demo(const std::vector<std::string>& words) {
     if (!make_door_dir(door) || !raise_nodes_line(door.door_dir + "KELVORA.CFG", kDemoNodes)) {
         std::fprintf(stderr, "lordhost: cannot prepare the door directory %s\n",
                      door.door_dir.c_str());
+        return 1;
+    }
+    // The band is there before the first visit, made from node 1's caller.
+    if (!make_demo_band(lord_dir, door.door_dir, 0)) {
         return 1;
     }
     if (args.switches.count("--setup") != 0) {
