@@ -1,7 +1,8 @@
 // `cmake --install` as a sysop uses it: the door directory it lays out under a
 // DESTDIR, set up with the installed program's own configuration run and played
-// through the installed launcher; then a reinstall over it, which must leave
-// everything the sysop and the program made there as it was.
+// through the installed launcher; then a reinstall over it, and last the removal,
+// both of which must leave everything the sysop and the program made there as it
+// was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +138,28 @@ TEST_F(InstallTest, InstalledDoorRunsAndAReinstallKeepsTheSysopsFiles) {
     EXPECT_EQ(read_file(door_ + "KELVANS.ART"),
               read_file(std::string(KELVORA_BUILD_DIR) + "/KELVANS.ART"));
     visit();
+    ASSERT_FALSE(HasFailure());
+
+    // The removal takes what the installation wrote, the links in bin/ among it,
+    // and leaves the door directory with what the sysop and the visits made.
+    const std::map<std::string, std::string> kept = sysops_files();
+    const ProcessResult removed =
+        run_process({KELVORA_CMAKE_COMMAND, "--build", KELVORA_BUILD_DIR, "--target", "uninstall"},
+                    root_.path(), {"DESTDIR=" + stage_}, 60s);
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_EQ(sysops_files(), kept);
+    for (const std::string& shipped : kShipped) {
+        EXPECT_FALSE(path_exists(door_ + shipped)) << shipped;
+    }
+    for (const char* tool : {"kelvdoor", "lordhost", "kelvart", "kelvcat"}) {
+        std::error_code failed;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(bin_ + tool, failed)))
+            << tool;
+    }
+    for (const char* page : kManPages) {
+        EXPECT_FALSE(path_exists(stage_ + "/usr/local/share/man/man1/" + page)) << page;
+    }
+    EXPECT_FALSE(path_exists(stage_ + "/usr/local/share/doc/kelvora"));
 }
 
 } // namespace
