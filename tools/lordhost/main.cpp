@@ -24,10 +24,10 @@ const Command kCommands[] = {
      "serve <lord-dir> <door-dir> <node> [--port P] [--all]"},
 };
 
-void print_usage() {
-    std::fprintf(stderr, "usage:\n");
+void print_usage(FILE* out) {
+    std::fprintf(out, "usage:\n");
     for (const Command& command : kCommands) {
-        std::fprintf(stderr, "  lordhost %s\n", command.usage);
+        std::fprintf(out, "  lordhost %s\n", command.usage);
     }
 }
 
@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
             }
         }
     }
-    print_usage();
-    return 2;
+    // Asked for, the usage is an answer; otherwise it says what went wrong.
+    const bool asked =
+        argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    print_usage(asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
