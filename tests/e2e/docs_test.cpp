@@ -221,13 +221,13 @@ std::vector<Command> documented_commands() {
             text = without_comment(text);
             const bool same_block = !commands.empty() && commands.back().document == document &&
                                     commands.back().block == block;
-            std::string& last = commands.back().text;
-            if (same_block && last.size() > 1 && last.back() == '\\') {
-                last.pop_back();
-                last = trimmed(last) + " " + text;
-            } else if (same_block && last.rfind("cd ", 0) == 0 &&
-                       last.find("&&") == std::string::npos) {
-                last += " && " + text;
+            std::string* last = same_block ? &commands.back().text : nullptr;
+            if (last != nullptr && last->size() > 1 && last->back() == '\\') {
+                last->pop_back();
+                *last = trimmed(*last) + " " + text;
+            } else if (last != nullptr && last->rfind("cd ", 0) == 0 &&
+                       last->find("&&") == std::string::npos) {
+                *last += " && " + text;
             } else {
                 commands.push_back({document, text, block});
             }
