@@ -401,10 +401,15 @@ class DocsTest : public ::testing::Test {
         return holds ? "" : otherwise;
     }
 
-    // A DOOR32.SYS for Sir Galahad's player (a local caller, node 1) in dir.
-    void drop_file(const std::string& dir, const std::string& name = "DOOR32.SYS") const {
+    // A DOOR32.SYS of a local caller on node 1 in dir; Sir Galahad's player is
+    // Gordon Hale.
+    void drop_file(const std::string& dir, const std::string& name = "DOOR32.SYS",
+                   const std::string& real_name = "Gordon Hale",
+                   const std::string& alias = "Galahad") const {
         fs::create_directories(dir);
-        std::ofstream(dir + name) << "0\n0\n0\nBBS\n1\nGordon Hale\nGalahad\n10\n30\n1\n1\n";
+        std::ofstream(dir + name) << "0\n0\n0\nBBS\n1\n"
+                                  << real_name << "\n"
+                                  << alias << "\n10\n30\n1\n1\n";
     }
 
     TempDir tmp_;
@@ -593,12 +598,31 @@ TEST_F(DocsTest, EveryCommandRunsHereOrSaysWhyNot) {
              const std::string list = file_text(tmp_ / "lord/3RDPARTY.DAT");
              return expect_that(list.rfind(line + "\n", 0) == 0, "3RDPARTY.DAT holds:\n" + list);
          }},
-        {{"README.md", "kelvdoor <drop-file> <lord-dir>"},
+        {{"README.md", "kelvdoor [--node N] [--alias] <drop-file> <lord-dir>"},
          Way::visit,
          "kelvdoor {tmp}node1/DOOR32.SYS {tmp}lord"},
-        {{"docs/boards.md", "kelvdoor [--node N] <drop-file> <lord-dir>"},
+        {{"docs/boards.md", "kelvdoor [--node N] [--alias] <drop-file> <lord-dir>"},
          Way::visit,
          "kelvdoor --node 2 {tmp}node1/DOOR32.SYS {tmp}lord"},
+        // A second visit on a node a live visit holds.
+        {{"docs/multinode.md", "Node 1 is in use by Sir Galahad."},
+         Way::check,
+         "",
+         {},
+         [&] {
+             PtySession first(terminal("kelvdoor {tmp}node1/DOOR32.SYS {tmp}lord"));
+             if (!reach_menu(first)) {
+                 return "no realm menu:\n" + first.screen_text();
+             }
+             const ProcessResult second =
+                 run_process({door + "kelvora", "1", tmp_ / "lord/"}, tmp_ / "lord", environment());
+             const std::optional<int> left = quit(first);
+             return expect_that(second.status == 1 &&
+                                    second.out.find("Node 1 is in use by Sir Galahad.\n") !=
+                                        std::string::npos &&
+                                    left == 0,
+                                "the second visit said:\n" + second.out + second.err);
+         }},
         {{"docs/boards.md", "hjson: doorKelvora: {"},
          Way::not_here,
          "an ENiGMA½ menu entry; there is no ENiGMA½ here"},
@@ -609,9 +633,13 @@ TEST_F(DocsTest, EveryCommandRunsHereOrSaysWhyNot) {
         {{"docs/boards.md", "ini: [Kelvora]"},
          Way::not_here,
          "Magicka's doors.ini entry; there is no Magicka here"},
+        // Its drop file gives Sir Galahad's player as the real name and as the alias.
         {{"docs/man/kelvdoor.1", "/usr/local/bin/kelvdoor /sbbs/node1/ /games/lord/"},
          Way::visit,
          "{prefix}/bin/kelvdoor {tmp}sbbs/node1/ {tmp}lord/"},
+        {{"docs/man/kelvdoor.1", "/usr/local/bin/kelvdoor --alias /sbbs/node1/ /games/lord/"},
+         Way::visit,
+         "{prefix}/bin/kelvdoor --alias {tmp}sbbs/node1/ {tmp}lord/"},
         {{"README.md", "build/lordhost demo --node 2"},
          Way::visit,
          "{build}/lordhost demo --node 2",
@@ -682,7 +710,7 @@ TEST_F(DocsTest, EveryCommandRunsHereOrSaysWhyNot) {
     ASSERT_FALSE(HasFailure());
 
     drop_file(tmp_ / "node1/");
-    drop_file(tmp_ / "sbbs/node1/");
+    drop_file(tmp_ / "sbbs/node1/", "DOOR32.SYS", "Gordon Hale", "Gordon Hale");
     drop_file(tmp_ / "magicka/node1/", "door32.sys");
     for (const Plan& plan : plans) {
         if (plan.way == Way::not_here || plan.way == Way::with_above) {
