@@ -162,5 +162,51 @@ TEST_F(InstallTest, InstalledDoorRunsAndAReinstallKeepsTheSysopsFiles) {
     EXPECT_FALSE(path_exists(stage_ + "/usr/local/share/doc/kelvora"));
 }
 
+// The removal by a manifest alone: it takes only what is listed, never a file
+// with the name of one the sysop or the program makes even when a manifest lists
+// it, and the project's directory only once nothing is left in it.
+TEST(UninstallTest, RemovesWhatIsListedAndNeverTheSysopsFiles) {
+    struct Case {
+        std::vector<std::string> present;
+        std::vector<std::string> listed;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {{"kelvora", "KELVANS.ART"}, {"kelvora", "KELVANS.ART"}, {}},
+        {{"kelvora", "KELVORA.CFG", "NPC.DAT", "KELV001.LOG", "KELV0001.ANS", "GYPSY.DAT"},
+         {"kelvora", "KELVORA.CFG", "NPC.DAT", "KELV001.LOG", "KELV0001.ANS", "TREASURE.DAT"},
+         {"GYPSY.DAT", "KELV0001.ANS", "KELV001.LOG", "KELVORA.CFG", "NPC.DAT"}},
+    };
+    for (const Case& c : cases) {
+        TempDir root;
+        const std::string door = root / "lib/kelvora/";
+        std::filesystem::create_directories(door);
+        for (const std::string& name : c.present) {
+            std::ofstream(door + name) << name;
+        }
+        std::ofstream manifest(root / "install_manifest.txt");
+        for (const std::string& name : c.listed) {
+            manifest << door << name << "\n";
+        }
+        manifest.close();
+        const ProcessResult removed =
+            run_process({KELVORA_CMAKE_COMMAND, "-DMANIFEST=" + root / "install_manifest.txt", "-P",
+                         std::string(KELVORA_SOURCE_DIR) + "/tools/uninstall.cmake"},
+                        root.path());
+        ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+        std::vector<std::string> left;
+        if (std::filesystem::exists(door)) {
+            for (const auto& entry : std::filesystem::directory_iterator(door)) {
+                left.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(std::filesystem::exists(door), !c.left.empty()) << "the emptied door directory";
+        EXPECT_TRUE(std::filesystem::exists(root / "lib")) << "a directory not the project's";
+        EXPECT_FALSE(std::filesystem::exists(root / "install_manifest.txt"));
+    }
+}
+
 } // namespace
 } // namespace kelvora::e2e
