@@ -49,7 +49,10 @@ void compose(char* slot, int index, const char* sender_name, const char* text) {
         const int indent = static_cast<int>(std::strlen(sender_name)) + 3;
         compose_text(line, "%*s%s`Dark Green`\n\r", indent, "", text);
     }
-    std::snprintf(slot, kTextSlotSize, "%s", line);
+    // The slot takes what fits of the line.
+    const size_t length = strnlen(line, kTextSlotSize - 1);
+    std::memcpy(slot, line, length);
+    slot[length] = '\0';
 }
 
 } // namespace
