@@ -14,6 +14,7 @@
 #include "door/runtime.h"
 #include "door/screen_paint.h"
 #include "door/wire_colours.h"
+#include "platform/formatted.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -280,22 +281,13 @@ void door_reset_output() {
 }
 
 void od_printf(const char* format, ...) {
-    if (format == nullptr) {
-        return;
-    }
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text = vformatted(format, args);
     va_end(args);
-    if (length > 0) {
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<size_t>(length));
+    if (!text.empty()) {
         print_with_colour_codes(text.data(), text.size());
     }
-    va_end(again);
 }
 
 void od_disp_emu(const char* text, bool remote_echo) {

@@ -27,6 +27,7 @@
 #include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/shared_file.h"
 #include "igm_sdk/store/warrior.h"
+#include "platform/formatted.h"
 #include "platform/regular_file.h"
 #include "platform/share_open.h"
 
@@ -131,9 +132,7 @@ std::string log_text_of(const std::string& shown) {
 }
 
 [[noreturn]] void fail_before_toolkit(const char* format, const std::string& path) {
-    const int length = std::snprintf(nullptr, 0, format, path.c_str());
-    std::string shown(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    std::snprintf(shown.data(), shown.size() + 1, format, path.c_str());
+    std::string shown = formatted(format, path.c_str());
     if (refusal_of(path) != Refusal::none) {
         shown += path + " is " + refusal_words(refusal_of(path)) + ".\n\r";
     }
@@ -145,17 +144,8 @@ void add_line(std::string& text, const char* format, ...) __attribute__((format(
 void add_line(std::string& text, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    text += vformatted(format, args);
     va_end(args);
-    if (length > 0) {
-        const size_t at = text.size();
-        text.resize(at + static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data() + at, static_cast<size_t>(length) + 1, format, again);
-        text.resize(at + static_cast<size_t>(length));
-    }
-    va_end(again);
     text.push_back('\n');
 }
 

@@ -8,6 +8,7 @@
 
 #include "door/colour_codes.h"
 #include "door/od.h"
+#include "platform/formatted.h"
 #include "platform/regular_file.h"
 
 namespace kelvora {
@@ -41,13 +42,8 @@ void log_why(const std::string& path, Refusal refusal) {
 void report_error(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const std::string text = vformatted(format, args);
     va_end(args);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
     od_printf("%s", text.c_str());
     const std::string line =
         log_line_of(without_colour_codes(text.c_str(), od_control.colour_char));
