@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "door/od.h"
+#include "door/sequence_bytes.h"
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/common/types.h"
 #include "igm_sdk/store/file_names.h"
@@ -380,9 +381,7 @@ std::string node_in_use_line(int n, const std::string& holder) {
     std::string shown;
     for (const char ch : holder) {
         const auto byte = static_cast<unsigned char>(ch);
-        const bool starts_sequence = byte == 0x90 || byte == 0x98 || byte == 0x9B || byte == 0x9D ||
-                                     byte == 0x9E || byte == 0x9F;
-        shown += byte < 0x20 || byte == 0x7F || starts_sequence ? '?' : ch;
+        shown += byte < 0x20 || byte == 0x7F || opens_terminal_sequence(byte) ? '?' : ch;
     }
     return "Node " + std::to_string(n) + " is in use by " + shown + ".";
 }
