@@ -38,6 +38,9 @@ constexpr const char* kChatSeparator = " : ";
 // The arena's echo of the caller's /E: the arena ends with the pass that read it.
 constexpr const char* kExitEcho = "Command : E";
 constexpr const char* kDeparted = "has departed";
+// The toolkit's notices of a session it ends itself; the exit path follows.
+constexpr const char* kEndNotices[] = {"; the session ends.",
+                                       "Your time limit for this session has run out."};
 
 // A key that brought nothing for this long was dropped by the menu.
 constexpr double kKeyRetrySeconds = 3;
@@ -196,6 +199,7 @@ void Caller::read_and_act(double now, Ledger& ledger) {
     }
     menu_scan_ = out_.size() > std::strlen(kMenu) ? out_.size() - std::strlen(kMenu) : 0;
     answer_prompts(now);
+    read_end_notice(now);
     walk(now);
     if (phase_ == Phase::arena || phase_ == Phase::leaving || phase_ == Phase::gone ||
         phase_ == Phase::ended) {
@@ -530,6 +534,20 @@ void Caller::read_departures(double now) {
     }
 }
 
+void Caller::read_end_notice(double now) {
+    size_t longest = 0;
+    for (const char* notice : kEndNotices) {
+        const size_t at = end_notice_.empty() ? out_.find(notice, end_scan_) : std::string::npos;
+        if (at != std::string::npos) {
+            end_notice_ = notice;
+            // The session is on its way out from here: its departure follows.
+            left_at_ = std::min(left_at_, now);
+        }
+        longest = std::max(longest, std::strlen(notice));
+    }
+    end_scan_ = out_.size() > longest ? out_.size() - longest : 0;
+}
+
 void Caller::read_probe(double now) {
     for (;;) {
         const size_t at = out_.find(kProbeAnswer, probe_scan_);
@@ -561,7 +579,7 @@ void Caller::trim() {
     out_.erase(0, cut);
     for (size_t* offset :
          {&prompt_scan_, &last_prompt_, &key_sent_at_, &handle_from_, &arena_from_, &sent_scan_,
-          &shown_scan_, &departure_scan_, &probe_scan_, &menu_scan_}) {
+          &shown_scan_, &departure_scan_, &probe_scan_, &menu_scan_, &end_scan_}) {
         *offset = *offset > cut ? *offset - cut : 0;
     }
     // The last menu drawn is before the arena, and so before anything kept.

@@ -57,6 +57,9 @@ class Caller {
     double entered_at() const { return entered_at_; }
     double left_at() const { return left_at_; }
     double ended_at() const { return ended_at_; }
+    // The toolkit's own end of the session (inactivity, time limit) as its
+    // screen told it, or empty.
+    const std::string& end_notice() const { return end_notice_; }
     int exit_status() const { return exit_status_; }
     // When the last menu key (the quit, for a caller who left) was typed.
     double last_key_at() const { return key_typed_; }
@@ -114,6 +117,7 @@ class Caller {
     void read_shown(double now, Ledger& ledger);
     void read_departures(double now);
     void read_probe(double now);
+    void read_end_notice(double now);
     void trim();
 
     CallerSetup setup_;
@@ -140,6 +144,7 @@ class Caller {
     size_t departure_scan_ = 0;
     size_t probe_scan_ = 0;
     size_t menu_scan_ = 0;
+    size_t end_scan_ = 0;
     size_t last_menu_ = std::string::npos; // where the realm menu was last drawn
     bool key_pending_ = false;
     double key_typed_ = 0;
@@ -159,6 +164,7 @@ class Caller {
     std::vector<Pass> passes_;
     std::function<void()> before_quit_;
     std::vector<std::pair<std::string, double>> departures_;
+    std::string end_notice_;
 };
 
 } // namespace kelvora::bench

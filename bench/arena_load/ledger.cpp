@@ -266,4 +266,34 @@ LedgerResult Ledger::settle(double window, double last_send) const {
     return result;
 }
 
+DepartureResult settle_departures(const std::vector<Visitor>& visitors, double window) {
+    DepartureResult result;
+    for (const Visitor& gone : visitors) {
+        if (!gone.exited) {
+            continue;
+        }
+        for (const Visitor& other : visitors) {
+            if (&other == &gone || other.entered > gone.left || other.left < gone.ended + window) {
+                continue;
+            }
+            ++result.owed;
+            // The name is the leaver's alone, so when it was shown tells nothing
+            // more: a caller the toolkit ended is seen to go only once its
+            // departure is out, and may be shown it before the benchmark reaps it.
+            const bool shown =
+                std::any_of(other.departures.begin(), other.departures.end(),
+                            [&gone](const auto& seen) { return seen.first == gone.name; });
+            if (shown) {
+                ++result.shown;
+            } else if (static_cast<int>(result.examples.size()) < kMostExamples) {
+                result.examples.push_back("departure of " + gone.name + " (left at " +
+                                          moment(gone.left) + ", ended at " + moment(gone.ended) +
+                                          ") never shown to a caller in the arena from " +
+                                          moment(other.entered) + " to " + moment(other.left));
+            }
+        }
+    }
+    return result;
+}
+
 } // namespace kelvora::bench

@@ -54,6 +54,29 @@ struct LedgerResult {
     std::vector<std::string> examples;               // a few of the faults, for the report
 };
 
+// One session as the departures see it. A session that ran its exit path
+// announced its departure to every node; each session has an account, and so a
+// name, of its own in a run.
+struct Visitor {
+    std::string name;        // the warrior's plain name
+    bool exited = false;     // ran its exit path, announcing its departure
+    double entered = kNever; // its arena's first pass
+    double left = kNever;    // began to leave: /E, a signal, a hang-up, or the
+                             // toolkit's own end of the session on its screen
+    double ended = kNever;   // its process was reaped
+    std::vector<std::pair<std::string, double>> departures; // (name, when) shown
+};
+
+struct DepartureResult {
+    long owed = 0; // (departure, receiver) pairs
+    long shown = 0;
+    std::vector<std::string> examples; // a few never shown, for the report
+};
+
+// A receiver is owed a departure when it was in the arena before the leaver
+// began to leave and stayed until window after the leaver's process ended.
+DepartureResult settle_departures(const std::vector<Visitor>& visitors, double window);
+
 class Ledger {
   public:
     void typed(int session, int seq, const std::string& text, double at);

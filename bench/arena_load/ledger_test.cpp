@@ -196,5 +196,40 @@ TEST(LoadLedger, DelaysRunFromTheSendersScreen) {
     EXPECT_NEAR(r.latencies_ms[0], 250.0, 1e-6);
 }
 
+// Departures: "gone" leaves at 10 s and its process is reaped at 10.2 s; the
+// window is 2 s.
+TEST(LoadDepartures, OwedToWhoStayedAndShownWheneverItCame) {
+    struct DepartureCase {
+        const char* name;
+        Visitor other;
+        long owed;
+        long shown;
+    };
+    const Visitor gone = {"Gone", true, 1.0, 10.0, 10.2, {}};
+    const DepartureCase cases[] = {
+        {"shown after the reap", {"Other", true, 0, kNever, kNever, {{"Gone", 10.4}}}, 1, 1},
+        // A session the toolkit ended sends its departure before it is reaped,
+        // and the two screens are read one after the other.
+        {"shown before the reap and before its own end notice was read",
+         {"Other", true, 0, kNever, kNever, {{"Gone", 9.99}}},
+         1,
+         1},
+        {"never shown", {"Other", true, 0, kNever, kNever, {{"Someone", 10.4}}}, 1, 0},
+        {"came after it began to leave", {"Other", true, 10.1, kNever, kNever, {}}, 0, 0},
+        {"left within the window", {"Other", true, 0, 11.0, 11.1, {}}, 0, 0},
+    };
+    for (const DepartureCase& c : cases) {
+        const DepartureResult r = settle_departures({gone, c.other}, 2.0);
+        EXPECT_EQ(r.owed, c.owed) << c.name;
+        EXPECT_EQ(r.shown, c.shown) << c.name;
+        EXPECT_EQ(r.examples.size(), static_cast<size_t>(c.owed - c.shown)) << c.name;
+    }
+    // One that never ran its exit path (killed) owes nobody a departure.
+    Visitor killed = gone;
+    killed.exited = false;
+    const Visitor other = {"Other", false, 0, kNever, kNever, {}};
+    EXPECT_EQ(settle_departures({killed, other}, 2.0).owed, 0);
+}
+
 } // namespace
 } // namespace kelvora::bench

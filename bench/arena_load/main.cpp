@@ -6,7 +6,7 @@
 // the arena's pass, CPU and memory per node and how every session ended.
 //   bench_arena_load [--sizes 16,64,255] [--seconds 60] [--idle 10] [--interval 5]
 //                    [--window 3] [--faults 32] [--fault-seconds 60] [--fault-every 1.5]
-//                    [--seed 1] [--keep]
+//                    [--seed 1] [--inactivity S] [--keep]
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -36,6 +36,7 @@ struct Options {
     double fault_seconds = 60;
     double fault_every = 1.5;
     unsigned seed = 1;
+    int inactivity = 0;
     bool keep = false;
 };
 
@@ -44,9 +45,11 @@ void usage() {
                          "[--interval 5]\n"
                          "                        [--window 3] [--faults 32] [--fault-seconds 60] "
                          "[--fault-every 1.5]\n"
-                         "                        [--seed 1] [--keep]\n"
-                         "  --sizes    callers of the plain runs (none: --sizes 0)\n"
-                         "  --faults   callers of the run with faults (0: no such run)\n");
+                         "                        [--seed 1] [--inactivity S] [--keep]\n"
+                         "  --sizes       callers of the plain runs (none: --sizes 0)\n"
+                         "  --faults      callers of the run with faults (0: no such run)\n"
+                         "  --inactivity  the realm's InactivityTimeout (default: longer than the "
+                         "run)\n");
 }
 
 bool parse(int argc, char** argv, Options* options) {
@@ -92,6 +95,8 @@ bool parse(int argc, char** argv, Options* options) {
             options->fault_seconds = number;
         } else if (word == "--fault-every" && number > 0) {
             options->fault_every = number;
+        } else if (word == "--inactivity") {
+            options->inactivity = static_cast<int>(number);
         } else if (word == "--seed") {
             options->seed = static_cast<unsigned>(number);
         } else {
@@ -172,6 +177,7 @@ int main(int argc, char** argv) {
         run.interval_seconds = options.interval;
         run.window_seconds = options.window;
         run.seed = options.seed + static_cast<unsigned>(size);
+        run.inactivity_seconds = options.inactivity;
         run.keep_realm = options.keep;
         runs.push_back(run);
     }
@@ -187,6 +193,7 @@ int main(int argc, char** argv) {
         run.faults = true;
         run.fault_every_seconds = options.fault_every;
         run.seed = options.seed + 7919;
+        run.inactivity_seconds = options.inactivity;
         run.keep_realm = options.keep;
         runs.push_back(run);
     }

@@ -55,7 +55,7 @@ LoadRealm::~LoadRealm() {
 }
 
 bool LoadRealm::make(const std::string& build_dir, int players, int nodes, int npcs,
-                     std::string* error) {
+                     int inactivity_seconds, std::string* error) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-load-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         *error = "cannot make a temporary directory";
@@ -72,6 +72,13 @@ bool LoadRealm::make(const std::string& build_dir, int players, int nodes, int n
                                 std::to_string(npcs) + " --lord " + lord_dir_ + " >/dev/null";
     if (std::system(command.c_str()) != 0) {
         *error = "lordhost could not make the realm";
+        return false;
+    }
+    // The toolkit reads its own keywords from the same file; the last one counts.
+    std::ofstream config(door_dir_ + "KELVORA.CFG", std::ios::app);
+    config << "InactivityTimeout " << inactivity_seconds << "\n";
+    if (!config) {
+        *error = "cannot write the realm's inactivity time-out";
         return false;
     }
     return true;

@@ -18,9 +18,11 @@ class LoadRealm {
     LoadRealm(const LoadRealm&) = delete;
     LoadRealm& operator=(const LoadRealm&) = delete;
 
-    // Makes the realm: players warriors, nodes nodes and npcs non-player
-    // warriors in KELVORA.CFG. False with error set when lordhost failed.
-    bool make(const std::string& build_dir, int players, int nodes, int npcs, std::string* error);
+    // Makes the realm: players warriors, nodes nodes, npcs non-player warriors
+    // and an inactivity time-out of inactivity_seconds in KELVORA.CFG. False with
+    // error set when lordhost failed or the configuration could not be written.
+    bool make(const std::string& build_dir, int players, int nodes, int npcs,
+              int inactivity_seconds, std::string* error);
     void keep() { keep_ = true; }
 
     const std::string& root() const { return root_; }

@@ -509,7 +509,12 @@ RunVerdict Run::go() {
         o_.faults ? static_cast<int>(o_.chat_seconds / o_.fault_every_seconds * 2) + 10 : 0;
     accounts_ = o_.callers + newcomers + 1;
     std::string error;
-    if (!realm_.make(o_.build_dir, accounts_, o_.nodes, o_.npcs, &error)) {
+    // Callers in the arena type nothing until they chat or leave, and the first
+    // to come in wait for all the others: no time-out of the realm may end them.
+    const int inactivity = o_.inactivity_seconds > 0
+                               ? o_.inactivity_seconds
+                               : static_cast<int>(std::ceil(run_bound_seconds(o_)));
+    if (!realm_.make(o_.build_dir, accounts_, o_.nodes, o_.npcs, inactivity, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return verdict;
     }
@@ -754,6 +759,18 @@ RunVerdict Run::report() {
                     "%d\n",
                     ending_name(ending), checks.size(), kExitGraceSeconds, in_time, files, record,
                     info, checks.front()->on_now_expected, on_now);
+        if (ending == Ending::none) {
+            // Nobody of a run ends before the run lets it go.
+            std::map<std::string, int> notices;
+            for (const ExitCheck* check : checks) {
+                ++notices[check->caller->end_notice().empty() ? "no notice seen"
+                                                              : check->caller->end_notice()];
+            }
+            for (const auto& [notice, count] : notices) {
+                std::printf("    ended by the toolkit before the run let it go, \"%s\": %d\n",
+                            notice.c_str(), count);
+            }
+        }
         for (const ExitCheck* check : checks) {
             if (!check->ok() || ending == Ending::none) {
                 std::printf("    node %d (%s): exit %d%s%s%s, on_now %d; screen: ...%s\n",
@@ -768,27 +785,23 @@ RunVerdict Run::report() {
         }
     }
     // Departures every caller who stayed must have been told of.
-    long departures_owed = 0, departures_seen = 0;
+    std::vector<Visitor> visitors;
+    std::set<const Caller*> exited;
     for (const ExitCheck& check : exits_) {
-        const Caller& gone = *check.caller;
-        const std::string name = realm_.plain_name(gone.setup().account);
-        for (const auto& other : callers_) {
-            if (other.get() == &gone || other->entered_at() > gone.left_at() ||
-                other->left_at() < gone.ended_at() + o_.window_seconds) {
-                continue;
-            }
-            ++departures_owed;
-            for (const auto& [who, when] : other->departures()) {
-                if (who == name && when >= gone.left_at()) {
-                    ++departures_seen;
-                    break;
-                }
-            }
-        }
+        exited.insert(check.caller);
     }
-    exits_ok = exits_ok && departures_seen == departures_owed;
-    std::printf("  departures owed to callers who stayed %ld, shown %ld\n", departures_owed,
-                departures_seen);
+    for (const auto& caller : callers_) {
+        visitors.push_back(Visitor{realm_.plain_name(caller->setup().account),
+                                   exited.count(caller.get()) != 0, caller->entered_at(),
+                                   caller->left_at(), caller->ended_at(), caller->departures()});
+    }
+    const DepartureResult departures = settle_departures(visitors, o_.window_seconds);
+    exits_ok = exits_ok && departures.shown == departures.owed;
+    std::printf("  departures owed to callers who stayed %ld, shown %ld\n", departures.owed,
+                departures.shown);
+    for (const std::string& example : departures.examples) {
+        std::printf("    %s\n", example.c_str());
+    }
     if (!stale_.empty()) {
         int presence_left = 0, inchat_left = 0, grown = 0;
         for (const StaleCheck& check : stale_) {

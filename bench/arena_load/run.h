@@ -20,6 +20,7 @@ struct RunOptions {
     double fault_every_seconds = 1.5; // on average
     unsigned seed = 1;
     int npcs = 10;
+    int inactivity_seconds = 0; // the realm's InactivityTimeout; 0: fitted to the run
     bool keep_realm = false;
 };
 
