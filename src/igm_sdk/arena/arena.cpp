@@ -26,6 +26,7 @@
 #include "igm_sdk/nodes/targets.h"
 #include "igm_sdk/npcs/behaviour.h"
 #include "igm_sdk/npcs/death.h"
+#include "igm_sdk/npcs/turn_chance.h"
 #include "igm_sdk/screen/art.h"
 #include "igm_sdk/screen/dice.h"
 #include "igm_sdk/screen/prompts.h"
@@ -182,21 +183,6 @@ void remove_handle_file() {
     if (file_exists(path.c_str())) {
         std::remove(path.c_str());
     }
-}
-
-// The callers in the arena as the chance of a non-player turn weighs them: the
-// nodes with an arena marker. Only a chance hangs on it, so the markers are not
-// judged for liveness here: with every node of a big board in the arena that
-// would cost each idle node more than all else it does, and a dead node's marker
-// goes with the first line or action sent its way.
-int callers_in_arena() {
-    int count = 0;
-    for (int i = 1; i <= nodes; ++i) {
-        if (file_exists(node_file("INCHAT", i).c_str())) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 void scroll_chat_area() {
@@ -629,7 +615,7 @@ bool enter(Visit& visit) {
 
 void one_pass(Visit& visit) {
     if (++visit.pass > kPassesPerTurn) {
-        if (g_rand(static_cast<int16_t>(2 * callers_in_arena())) <= 1) {
+        if (g_rand(static_cast<int16_t>(2 * arena_callers_counted())) <= 1) {
             NPCAction();
         }
         visit.pass = 0;
