@@ -4,7 +4,6 @@
 //   bench_idle_menu [nodes=1] [seconds=30] [menu|arena]
 #include <pty.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -150,20 +149,7 @@ size_t menu_bytes(const std::string& output) {
 }
 
 double baseline_percent(double seconds) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        timespec next;
-        clock_gettime(CLOCK_MONOTONIC, &next);
-        const long tick_ns = 54925000;
-        for (;;) {
-            next.tv_nsec += tick_ns;
-            while (next.tv_nsec >= 1000000000) {
-                next.tv_nsec -= 1000000000;
-                ++next.tv_sec;
-            }
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        }
-    }
+    const pid_t pid = kelvora::bench::start_tick_loop();
     const long long before = cpu_ns(pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const long long after = cpu_ns(pid);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "process_figures.h"
+
 namespace kelvora::bench {
 
 namespace {
@@ -38,6 +40,10 @@ constexpr const char* kChatSeparator = " : ";
 // The arena's echo of the caller's /E: the arena ends with the pass that read it.
 constexpr const char* kExitEcho = "Command : E";
 constexpr const char* kDeparted = "has departed";
+constexpr const char* kWindowTitle = "Incoming Inter-IGM Announcement";
+// The terminal test asks the terminal for its answer-back, then waits for it.
+constexpr const char* kTestBegins = "Beginning test for correct Terminal Setup";
+constexpr char kEnq = '\x05';
 // The toolkit's notices of a session it ends itself; the exit path follows.
 constexpr const char* kEndNotices[] = {"; the session ends.",
                                        "Your time limit for this session has run out."};
@@ -125,6 +131,7 @@ const char* ending_name(Ending ending) {
 }
 
 Caller::Caller(const CallerSetup& setup) : setup_(setup) {
+    way_in_.started = setup_.started_at;
     winsize size = {};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -200,9 +207,9 @@ void Caller::read_and_act(double now, Ledger& ledger) {
     menu_scan_ = out_.size() > std::strlen(kMenu) ? out_.size() - std::strlen(kMenu) : 0;
     answer_prompts(now);
     read_end_notice(now);
+    read_way_in(now);
     walk(now);
-    if (phase_ == Phase::arena || phase_ == Phase::leaving || phase_ == Phase::gone ||
-        phase_ == Phase::ended) {
+    if (phase_ != Phase::starting && phase_ != Phase::entering) {
         if (entered_at_ != kNever) {
             if (setup_.probe) {
                 read_probe(now);
@@ -210,6 +217,8 @@ void Caller::read_and_act(double now, Ledger& ledger) {
                 read_sent(now, ledger);
             }
             read_shown(now, ledger);
+        }
+        if (present_at() != kNever) {
             read_departures(now);
         }
     }
@@ -297,7 +306,14 @@ void Caller::walk(double now) {
             }
         }
         if (phase_ == Phase::starting && !key_pending_ && menu_waiting(now)) {
-            press(key, now);
+            if (setup_.stays_at_menu) {
+                phase_ = Phase::menu;
+                seated_at_ = now;
+                end_way_in(now);
+                departure_scan_ = last_menu_;
+            } else {
+                press(key, now);
+            }
         }
         break;
     }
@@ -306,6 +322,7 @@ void Caller::walk(double now) {
         if (bar != std::string::npos) {
             phase_ = Phase::arena;
             entered_at_ = now;
+            end_way_in(now);
             arena_from_ = bar + std::strlen(kStatusBar);
             prompt_scan_ = std::max(prompt_scan_, arena_from_);
             sent_scan_ = shown_scan_ = departure_scan_ = probe_scan_ = arena_from_;
@@ -373,13 +390,16 @@ bool Caller::say(const std::string& line, double now) {
 }
 
 bool Caller::leave(double now) {
-    if (phase_ != Phase::arena) {
+    if (phase_ != Phase::arena && phase_ != Phase::menu) {
         return false;
     }
+    const bool in_arena = phase_ == Phase::arena;
     phase_ = Phase::leaving;
     exit_typed_at_ = out_.size();
-    left_arena_ = false;
-    press("/E", now);
+    left_arena_ = !in_arena;
+    if (in_arena) {
+        press("/E", now);
+    }
     key_pending_ = false;
     left_at_ = std::min(left_at_, now);
     ending_ = Ending::quit;
@@ -548,6 +568,43 @@ void Caller::read_end_notice(double now) {
     end_scan_ = out_.size() > longest ? out_.size() - longest : 0;
 }
 
+void Caller::read_way_in(double now) {
+    for (size_t at = out_.find(kWindowTitle, window_scan_); at != std::string::npos;
+         at = out_.find(kWindowTitle, at + 1)) {
+        ++windows_;
+        window_scan_ = at + 1;
+    }
+    window_scan_ = std::max(window_scan_, out_.size() > std::strlen(kWindowTitle)
+                                              ? out_.size() - std::strlen(kWindowTitle)
+                                              : size_t{0});
+    if (way_in_.arena_at != kNever) {
+        return;
+    }
+    if (way_in_.test_at == kNever) {
+        const size_t test = out_.find(kTestBegins);
+        const size_t enq = test == std::string::npos ? test : out_.find(kEnq, test);
+        if (enq != std::string::npos) {
+            way_in_.test_at = now;
+            test_from_ = enq + 1;
+        }
+    } else if (way_in_.tested_at == kNever && out_.size() > test_from_) {
+        way_in_.tested_at = now;
+    }
+    if (way_in_.menu_at == kNever && last_menu_ != std::string::npos) {
+        way_in_.menu_at = now;
+    }
+}
+
+void Caller::end_way_in(double now) {
+    way_in_.arena_at = now;
+    const SchedFigures figures = sched_figures(pid_);
+    way_in_.cpu_ns = figures.on_cpu_ns;
+    way_in_.waiting_ns = figures.waiting_ns;
+    way_in_.windows = windows_;
+    way_in_.pauses = pauses_;
+    way_in_.retries = menu_retries_;
+}
+
 void Caller::read_probe(double now) {
     for (;;) {
         const size_t at = out_.find(kProbeAnswer, probe_scan_);
@@ -568,10 +625,14 @@ void Caller::read_probe(double now) {
 }
 
 void Caller::trim() {
-    if (phase_ != Phase::arena || out_.size() < kTrimAbove) {
+    const bool in_arena = phase_ == Phase::arena;
+    if ((!in_arena && phase_ != Phase::menu) || out_.size() < kTrimAbove) {
         return;
     }
-    size_t cut = std::min({prompt_scan_, sent_scan_, shown_scan_, departure_scan_, probe_scan_});
+    size_t cut = std::min({prompt_scan_, departure_scan_, window_scan_, end_scan_});
+    if (in_arena) {
+        cut = std::min({cut, sent_scan_, shown_scan_, probe_scan_});
+    }
     cut = cut > kLongestLine * 4 ? cut - kLongestLine * 4 : 0;
     if (cut == 0) {
         return;
@@ -579,11 +640,14 @@ void Caller::trim() {
     out_.erase(0, cut);
     for (size_t* offset :
          {&prompt_scan_, &last_prompt_, &key_sent_at_, &handle_from_, &arena_from_, &sent_scan_,
-          &shown_scan_, &departure_scan_, &probe_scan_, &menu_scan_, &end_scan_}) {
+          &shown_scan_, &departure_scan_, &probe_scan_, &menu_scan_, &end_scan_, &window_scan_}) {
         *offset = *offset > cut ? *offset - cut : 0;
     }
-    // The last menu drawn is before the arena, and so before anything kept.
-    last_menu_ = last_menu_ == std::string::npos ? last_menu_ : 0;
+    // In the arena the last menu drawn is before anything kept; at the menu it is
+    // where it was, or before anything kept.
+    if (last_menu_ != std::string::npos) {
+        last_menu_ = last_menu_ > cut ? last_menu_ - cut : 0;
+    }
 }
 
 std::string Caller::last_words() const {

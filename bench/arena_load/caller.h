@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ enum class Phase {
     starting, // from start-up to the realm menu, then into the arena
     entering, // the handle typed, the arena not yet drawn
     arena,
+    menu,    // sits at the realm menu, answering what comes
     leaving, // /E typed; Q at the realm menu
     gone,    // cut off or quit: waiting for the process to end
     ended,
@@ -28,15 +30,32 @@ enum class Ending { none, quit, sigterm, sighup, hang_up, sigkill };
 
 const char* ending_name(Ending ending);
 
+// Where a caller's way in went, from its start to the arena's first pass (or to
+// the realm menu, for a caller that sits there).
+struct WayIn {
+    double started = kNever;   // the program started
+    double test_at = kNever;   // the terminal test's ENQ came
+    double tested_at = kNever; // the first screen after the test's wait
+    double menu_at = kNever;   // the realm menu first drawn
+    double arena_at = kNever;  // the arena's first pass
+    long long cpu_ns = -1;     // the program's time on a processor until then
+    long long waiting_ns = -1; // its time runnable but waiting for a processor
+    int windows = 0;           // announcement windows answered on the way
+    int pauses = 0;            // every key asked for on the way, windows included
+    int retries = 0;           // menu keys typed again
+};
+
 struct CallerSetup {
     std::string program;  // the door's kelvora
     std::string lord_dir; // ends in '/'
     int node = 0;
     int session = 0;
     int account = 0;
-    unsigned seed = 1;      // KELVORA_SEED
-    bool probe = false;     // times the arena's passes instead of chatting
-    bool band_only = false; // goes as far as the realm menu and quits
+    double started_at = 0;      // when the run started it, in seconds of the run
+    unsigned seed = 1;          // KELVORA_SEED
+    bool probe = false;         // times the arena's passes instead of chatting
+    bool band_only = false;     // goes as far as the realm menu and quits
+    bool stays_at_menu = false; // sits at the realm menu instead of entering the arena
 };
 
 class Caller {
@@ -55,6 +74,9 @@ class Caller {
     Phase phase() const { return phase_; }
     Ending ending() const { return ending_; }
     double entered_at() const { return entered_at_; }
+    // Since when it could be told of others' departures: in the arena, or seated
+    // at the realm menu.
+    double present_at() const { return std::min(entered_at_, seated_at_); }
     double left_at() const { return left_at_; }
     double ended_at() const { return ended_at_; }
     // The toolkit's own end of the session (inactivity, time limit) as its
@@ -74,7 +96,8 @@ class Caller {
     bool say(const std::string& line, double now);
     bool line_in_flight() const { return in_flight_; }
 
-    // /E, then Q at the realm menu; false when the caller is not in the arena.
+    // /E, then Q at the realm menu (only Q for a caller seated there); false when
+    // the caller is in neither place.
     bool leave(double now);
     // Called just before each Q of a caller who leaves.
     void set_before_quit(std::function<void()> before_quit) {
@@ -99,6 +122,9 @@ class Caller {
     int quick_heals() const { return quick_heals_; }
     int deaths() const { return deaths_; }
     int menu_retries() const { return menu_retries_; }
+    // Announcement windows answered, in all.
+    int windows() const { return windows_; }
+    const WayIn& way_in() const { return way_in_; }
     // Error messages the program showed ("ERROR OPENING ..." and the like).
     int errors() const { return errors_; }
     // Departures other callers' screens announced: (plain name, when).
@@ -118,6 +144,8 @@ class Caller {
     void read_departures(double now);
     void read_probe(double now);
     void read_end_notice(double now);
+    void read_way_in(double now);
+    void end_way_in(double now);
     void trim();
 
     CallerSetup setup_;
@@ -128,6 +156,7 @@ class Caller {
     Ending ending_ = Ending::none;
     int exit_status_ = -1;
     double entered_at_ = kNever;
+    double seated_at_ = kNever;
     double left_at_ = kNever;
     double ended_at_ = kNever;
 
@@ -145,6 +174,8 @@ class Caller {
     size_t probe_scan_ = 0;
     size_t menu_scan_ = 0;
     size_t end_scan_ = 0;
+    size_t window_scan_ = 0;
+    size_t test_from_ = std::string::npos; // just past the terminal test's ENQ
     size_t last_menu_ = std::string::npos; // where the realm menu was last drawn
     bool key_pending_ = false;
     double key_typed_ = 0;
@@ -161,6 +192,8 @@ class Caller {
     int deaths_ = 0;
     int menu_retries_ = 0;
     int errors_ = 0;
+    int windows_ = 0;
+    WayIn way_in_;
     std::vector<Pass> passes_;
     std::function<void()> before_quit_;
     std::vector<std::pair<std::string, double>> departures_;

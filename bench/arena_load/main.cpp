@@ -1,16 +1,20 @@
 // bench_arena_load: scripted callers, each a real kelvora on a pseudo-terminal, in
 // the arena of one realm: 16, 64 and 255 of them chatting for a minute with the
 // non-player warriors taking turns, then 32 with callers killed, hung up and ended
-// by the sysop at random moments and newcomers taking the free nodes. Prints, for
-// each run, the lines lost, doubled, torn and reordered, the delivery delay beside
-// the arena's pass, CPU and memory per node and how every session ended.
+// by the sysop at random moments and newcomers taking the free nodes; on request a
+// busy board, most of its callers at the realm menu and callers coming and going.
+// Prints, for each run, the lines lost, doubled, torn and reordered, the delivery
+// delay beside the arena's pass, CPU and memory per node and for the whole board,
+// where the way in went and how every session ended.
 //   bench_arena_load [--sizes 16,64,255] [--seconds 60] [--idle 10] [--interval 5]
 //                    [--window 3] [--faults 32] [--fault-seconds 60] [--fault-every 1.5]
+//                    [--busy 0] [--busy-menu N] [--churn-every 1]
 //                    [--seed 1] [--inactivity S] [--keep]
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,21 +39,29 @@ struct Options {
     int fault_size = 32;
     double fault_seconds = 60;
     double fault_every = 1.5;
+    int busy_size = 0;
+    int busy_menu = -1; // -1: nine in ten
+    double churn_every = 1;
     unsigned seed = 1;
     int inactivity = 0;
     bool keep = false;
 };
 
 void usage() {
-    std::fprintf(stderr, "usage: bench_arena_load [--sizes 16,64,255] [--seconds 60] [--idle 10] "
-                         "[--interval 5]\n"
-                         "                        [--window 3] [--faults 32] [--fault-seconds 60] "
-                         "[--fault-every 1.5]\n"
-                         "                        [--seed 1] [--inactivity S] [--keep]\n"
-                         "  --sizes       callers of the plain runs (none: --sizes 0)\n"
-                         "  --faults      callers of the run with faults (0: no such run)\n"
-                         "  --inactivity  the realm's InactivityTimeout (default: longer than the "
-                         "run)\n");
+    std::fprintf(stderr,
+                 "usage: bench_arena_load [--sizes 16,64,255] [--seconds 60] [--idle 10] "
+                 "[--interval 5]\n"
+                 "                        [--window 3] [--faults 32] [--fault-seconds 60] "
+                 "[--fault-every 1.5]\n"
+                 "                        [--busy 0] [--busy-menu N] [--churn-every 1]\n"
+                 "                        [--seed 1] [--inactivity S] [--keep]\n"
+                 "  --sizes        callers of the plain runs (none: --sizes 0)\n"
+                 "  --faults       callers of the run with faults (0: no such run)\n"
+                 "  --busy         callers of a busy board's run (0: no such run), of whom\n"
+                 "  --busy-menu    sit at the realm menu (default nine in ten), while one\n"
+                 "  --churn-every  leaves and a newcomer arrives every so many seconds\n"
+                 "  --inactivity   the realm's InactivityTimeout (default: longer than the "
+                 "run)\n");
 }
 
 bool parse(int argc, char** argv, Options* options) {
@@ -95,6 +107,12 @@ bool parse(int argc, char** argv, Options* options) {
             options->fault_seconds = number;
         } else if (word == "--fault-every" && number > 0) {
             options->fault_every = number;
+        } else if (word == "--busy") {
+            options->busy_size = static_cast<int>(number);
+        } else if (word == "--busy-menu") {
+            options->busy_menu = static_cast<int>(number);
+        } else if (word == "--churn-every" && number > 0) {
+            options->churn_every = number;
         } else if (word == "--inactivity") {
             options->inactivity = static_cast<int>(number);
         } else if (word == "--seed") {
@@ -197,6 +215,24 @@ int main(int argc, char** argv) {
         run.keep_realm = options.keep;
         runs.push_back(run);
     }
+    if (options.busy_size > 0) {
+        RunOptions run;
+        run.build_dir = KELVORA_BUILD_DIR;
+        run.callers = options.busy_size;
+        run.nodes = options.busy_size + 16; // room for newcomers
+        run.menu_callers = options.busy_menu >= 0
+                               ? std::min(options.busy_menu, options.busy_size - 1)
+                               : options.busy_size * 9 / 10;
+        run.churn_every_seconds = options.churn_every;
+        run.idle_seconds = options.idle;
+        run.chat_seconds = options.seconds;
+        run.interval_seconds = options.interval;
+        run.window_seconds = options.window;
+        run.seed = options.seed + 104729;
+        run.inactivity_seconds = options.inactivity;
+        run.keep_realm = options.keep;
+        runs.push_back(run);
+    }
     double bound = 0;
     for (const RunOptions& run : runs) {
         bound += kelvora::bench::run_bound_seconds(run);
@@ -221,7 +257,9 @@ int main(int argc, char** argv) {
     for (const auto& [run, verdict] : verdicts) {
         char name[64];
         std::snprintf(name, sizeof name, "%d callers%s", run.callers,
-                      run.faults ? " with faults" : "");
+                      run.faults             ? " with faults"
+                      : run.menu_callers > 0 ? ", busy board"
+                                             : "");
         if (!verdict.completed) {
             std::printf("%-26s not carried out\n", name);
             all = false;

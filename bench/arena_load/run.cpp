@@ -53,6 +53,18 @@ double leave_bound(int callers) {
     return 30 + 0.4 * callers;
 }
 
+// The most newcomers a run can bring: one for every caller cut off or sent away.
+int newcomers_bound(const RunOptions& options) {
+    int bound = 0;
+    if (options.faults) {
+        bound += static_cast<int>(options.chat_seconds / options.fault_every_seconds * 2) + 10;
+    }
+    if (options.churn_every_seconds > 0) {
+        bound += static_cast<int>(options.chat_seconds / options.churn_every_seconds * 2) + 10;
+    }
+    return bound;
+}
+
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty()) {
         return NAN;
@@ -133,20 +145,26 @@ class Run {
         return std::uniform_real_distribution<double>(low, high)(rng_);
     }
     bool make_band();
-    Caller* start_caller(int node, int account);
+    Caller* start_caller(int node, int account, bool stays_at_menu);
     void step(int timeout_ms);
     void watch(Caller* caller);
     void unwatch(Caller* caller);
     void schedule(double t);
     void on_ended(Caller& caller, double t);
     void cut_off_someone(double t);
+    void send_someone_away(double t);
+    bool next_stays_at_menu() const;
+    long long board_cpu_ns() const;
     void arrive();
     void pump_until(double until);
     void leave_all();
     int count(Phase phase) const;
     bool node_free(int node) const;
     std::map<Caller*, long long> cpu_snapshot() const;
+    std::map<Caller*, std::pair<int, int>> menu_snapshot() const;
     RunVerdict report();
+    void report_way_in() const;
+    void report_board() const;
 
     RunOptions o_;
     std::mt19937 rng_;
@@ -171,6 +189,9 @@ class Run {
     std::map<Caller*, int> seq_;
     bool faulting_ = false;
     double next_fault_ = 0;
+    bool churning_ = false;
+    double next_churn_ = 0;
+    int sent_away_ = 0;
     std::vector<double> arrivals_due_;
     std::map<int, bool> stale_pending_; // node -> a killed caller's check is due
 
@@ -182,11 +203,17 @@ class Run {
     double started_all_ = NAN;
     double idle_start_ = 0, idle_end_ = 0, chat_start_ = 0, chat_end_ = 0;
     std::map<Caller*, long long> cpu_idle_start_, cpu_idle_end_, cpu_chat_end_;
+    double tick_loop_percent_ = NAN; // the floor, over the idle spell
+    long long board_idle_start_ = 0, board_idle_end_ = 0, board_chat_start_ = 0,
+              board_chat_end_ = 0;
+    // Callers seated at the realm menu: what they had answered at the chatting
+    // spell's start and end.
+    std::map<Caller*, std::pair<int, int>> menu_start_, menu_end_; // (windows, keys)
     std::vector<long> resident_kib_, peak_kib_;
     bool timed_out_ = false;
 };
 
-Caller* Run::start_caller(int node, int account) {
+Caller* Run::start_caller(int node, int account, bool stays_at_menu) {
     if (!realm_.seat(node, account)) {
         std::fprintf(stderr, "cannot seat a caller on node %d\n", node);
         return nullptr;
@@ -198,7 +225,9 @@ Caller* Run::start_caller(int node, int account) {
     setup.session = next_session_++;
     setup.account = account;
     setup.seed = static_cast<unsigned>(rng_() % 1000000000u) + 1;
+    setup.started_at = now();
     setup.probe = setup.session == 1; // the first caller, on node 1, times the passes
+    setup.stays_at_menu = stays_at_menu && !setup.probe;
     callers_.push_back(std::make_unique<Caller>(setup));
     Caller* caller = callers_.back().get();
     if (!caller->started()) {
@@ -311,6 +340,56 @@ void Run::cut_off_someone(double t) {
     arrivals_due_.push_back(t + uniform(1, 4));
 }
 
+// A caller who has had enough: it leaves as callers do, and a newcomer takes
+// its place a moment later.
+void Run::send_someone_away(double t) {
+    std::vector<Caller*> candidates;
+    for (const auto& caller : callers_) {
+        const Phase phase = caller->phase();
+        if (!caller->setup().probe && (phase == Phase::arena || phase == Phase::menu)) {
+            candidates.push_back(caller.get());
+        }
+    }
+    if (candidates.empty()) {
+        return;
+    }
+    if (candidates[rng_() % candidates.size()]->leave(t)) {
+        ++sent_away_;
+        arrivals_due_.push_back(t + uniform(0, o_.churn_every_seconds));
+    }
+}
+
+// Whether the next caller to start sits at the realm menu, keeping the board's
+// share of callers there.
+bool Run::next_stays_at_menu() const {
+    if (o_.menu_callers <= 0) {
+        return false;
+    }
+    int at_menu = 0, elsewhere = 0;
+    for (const auto& caller : callers_) {
+        const Phase phase = caller->phase();
+        if (phase == Phase::leaving || phase == Phase::gone || phase == Phase::ended) {
+            continue;
+        }
+        (caller->setup().stays_at_menu ? at_menu : elsewhere) += 1;
+    }
+    const int in_arena = o_.callers - o_.menu_callers;
+    // Spread evenly over the way in: the arena's share first, then the menu's.
+    return static_cast<long>(at_menu) * in_arena < static_cast<long>(elsewhere) * o_.menu_callers;
+}
+
+// Every caller's time on a processor: the live ones' own counts, and those of the
+// callers that have ended as the kernel added them up at their reaping.
+long long Run::board_cpu_ns() const {
+    long long sum = children_cpu_ns();
+    for (const auto& caller : callers_) {
+        if (caller->phase() != Phase::ended && caller->started()) {
+            sum += std::max(0LL, cpu_ns(caller->pid()));
+        }
+    }
+    return sum;
+}
+
 void Run::arrive() {
     if (next_account_ >= accounts_ - 1) {
         return; // the spare accounts are spent
@@ -325,7 +404,7 @@ void Run::arrive() {
         return;
     }
     const int node = free_nodes[rng_() % free_nodes.size()];
-    if (start_caller(node, next_account_++) != nullptr) {
+    if (start_caller(node, next_account_++, next_stays_at_menu()) != nullptr) {
         ++arrivals_;
     }
 }
@@ -338,7 +417,7 @@ void Run::schedule(double t) {
         count(Phase::starting) + count(Phase::entering) < kStartingAtOnce) {
         const int node = pending_nodes_.front();
         pending_nodes_.erase(pending_nodes_.begin());
-        start_caller(node, next_account_++);
+        start_caller(node, next_account_++, next_stays_at_menu());
         next_start_ = t + uniform(kStartSpacingLow, kStartSpacingHigh);
     }
     if (chatting_) {
@@ -363,6 +442,10 @@ void Run::schedule(double t) {
             caller->say(line, t);
             next->second = t + o_.interval_seconds * uniform(0.5, 1.5);
         }
+    }
+    if (churning_ && t >= next_churn_) {
+        send_someone_away(t);
+        next_churn_ = t + o_.churn_every_seconds * uniform(0.5, 1.5);
     }
     if (faulting_ && t >= next_fault_) {
         cut_off_someone(t);
@@ -452,6 +535,16 @@ void Run::pump_until(double until) {
     }
 }
 
+std::map<Caller*, std::pair<int, int>> Run::menu_snapshot() const {
+    std::map<Caller*, std::pair<int, int>> snapshot;
+    for (const auto& caller : callers_) {
+        if (caller->phase() == Phase::menu) {
+            snapshot[caller.get()] = {caller->windows(), caller->pauses()};
+        }
+    }
+    return snapshot;
+}
+
 std::map<Caller*, long long> Run::cpu_snapshot() const {
     std::map<Caller*, long long> snapshot;
     for (const auto& caller : callers_) {
@@ -470,7 +563,8 @@ void Run::leave_all() {
             if (leaving >= kLeavingAtOnce) {
                 break;
             }
-            if (caller->phase() == Phase::arena && caller->leave(now())) {
+            const Phase phase = caller->phase();
+            if ((phase == Phase::arena || phase == Phase::menu) && caller->leave(now())) {
                 ++leaving;
             }
         }
@@ -505,9 +599,7 @@ void Run::leave_all() {
 RunVerdict Run::go() {
     RunVerdict verdict;
     // Accounts: one per caller, a spare for the band's visit, and the newcomers'.
-    const int newcomers =
-        o_.faults ? static_cast<int>(o_.chat_seconds / o_.fault_every_seconds * 2) + 10 : 0;
-    accounts_ = o_.callers + newcomers + 1;
+    accounts_ = o_.callers + newcomers_bound(o_) + 1;
     std::string error;
     // Callers in the arena type nothing until they chat or leave, and the first
     // to come in wait for all the others: no time-out of the realm may end them.
@@ -545,24 +637,45 @@ RunVerdict Run::go() {
 
     idle_start_ = now();
     cpu_idle_start_ = cpu_snapshot();
+    board_idle_start_ = board_cpu_ns();
+    const pid_t tick_loop = start_tick_loop();
+    const long long tick_loop_start = tick_loop > 0 ? cpu_ns(tick_loop) : -1;
     pump_until(idle_start_ + o_.idle_seconds);
     idle_end_ = now();
     cpu_idle_end_ = cpu_snapshot();
+    board_idle_end_ = board_cpu_ns();
+    if (tick_loop > 0) {
+        const long long tick_loop_end = cpu_ns(tick_loop);
+        kill(tick_loop, SIGKILL);
+        waitpid(tick_loop, nullptr, 0);
+        if (tick_loop_start >= 0 && tick_loop_end >= 0) {
+            tick_loop_percent_ = static_cast<double>(tick_loop_end - tick_loop_start) / 1e9 /
+                                 (idle_end_ - idle_start_) * 100;
+        }
+    }
+    // Taken once the tick loop is reaped, so that the chatting spell counts none of it.
+    board_chat_start_ = board_cpu_ns();
 
     chat_start_ = idle_end_;
     self_cpu_start_ = cpu_ns(getpid());
+    menu_start_ = menu_snapshot();
     chatting_ = true;
     faulting_ = o_.faults;
     next_fault_ = chat_start_ + uniform(0, o_.fault_every_seconds);
+    churning_ = o_.churn_every_seconds > 0;
+    next_churn_ = chat_start_ + uniform(0, o_.churn_every_seconds);
     pump_until(chat_start_ + o_.chat_seconds);
     chatting_ = false;
     faulting_ = false;
+    churning_ = false;
     arrivals_due_.clear();
     chat_end_ = now();
     self_cpu_end_ = cpu_ns(getpid());
     cpu_chat_end_ = cpu_snapshot();
+    board_chat_end_ = board_cpu_ns();
+    menu_end_ = menu_snapshot();
     for (const auto& caller : callers_) {
-        if (caller->phase() == Phase::arena) {
+        if (caller->phase() == Phase::arena || caller->phase() == Phase::menu) {
             resident_kib_.push_back(status_kib(caller->pid(), "VmRSS"));
             peak_kib_.push_back(status_kib(caller->pid(), "VmHWM"));
         }
@@ -582,6 +695,85 @@ RunVerdict Run::go() {
     return verdict;
 }
 
+// The whole board's time on a processor, idle and chatting (with its comings and
+// goings), and what a caller sitting at the realm menu met meanwhile.
+void Run::report_board() const {
+    const double idle = static_cast<double>(board_idle_end_ - board_idle_start_) / 1e9 /
+                        (idle_end_ - idle_start_) * 100;
+    const double busy = static_cast<double>(board_chat_end_ - board_chat_start_) / 1e9 /
+                        (chat_end_ - chat_start_) * 100;
+    std::printf("  the whole board: idle %s %% of a core, chatting %s %% (%s times idle)\n",
+                figure("%.1f", idle).c_str(), figure("%.1f", busy).c_str(),
+                figure("%.2f", busy / idle).c_str());
+    std::vector<double> windows, keys;
+    for (const auto& [caller, end] : menu_end_) {
+        const auto start = menu_start_.find(caller);
+        if (start == menu_start_.end()) {
+            continue; // not seated there throughout
+        }
+        const double minutes = (chat_end_ - chat_start_) / 60;
+        windows.push_back((end.first - start->second.first) / minutes);
+        keys.push_back((end.second - start->second.second) / minutes);
+    }
+    if (!windows.empty()) {
+        std::printf("  a caller at the realm menu throughout (%zu): per minute %s announcement "
+                    "windows (p90 %s), %s keys asked for (p90 %s)\n",
+                    windows.size(), figure("%.1f", percentile(windows, 0.5)).c_str(),
+                    figure("%.1f", percentile(windows, 0.9)).c_str(),
+                    figure("%.1f", percentile(keys, 0.5)).c_str(),
+                    figure("%.1f", percentile(keys, 0.9)).c_str());
+    }
+}
+
+// Where the way in went: the program's own time on a processor and its wait
+// for one, beside the waits its screens make (the information screen's and the
+// terminal test's half seconds, the keys asked for, the menu's polling). Callers
+// bound for the arena and callers who sit at the realm menu apart.
+void Run::report_way_in() const {
+    for (const bool to_menu_only : {false, true}) {
+        std::vector<double> total, cpu, waiting, to_test, test, to_menu, to_arena, windows, pauses;
+        int retries = 0;
+        for (const auto& caller : callers_) {
+            const WayIn& way = caller->way_in();
+            if (caller->setup().stays_at_menu != to_menu_only || way.arena_at == kNever ||
+                way.menu_at == kNever || way.tested_at == kNever) {
+                continue;
+            }
+            total.push_back(way.arena_at - way.started);
+            cpu.push_back(static_cast<double>(way.cpu_ns) / 1e6);
+            waiting.push_back(static_cast<double>(way.waiting_ns) / 1e6);
+            to_test.push_back((way.test_at - way.started) * 1000);
+            test.push_back((way.tested_at - way.test_at) * 1000);
+            to_menu.push_back((way.menu_at - way.tested_at) * 1000);
+            to_arena.push_back((way.arena_at - way.menu_at) * 1000);
+            windows.push_back(way.windows);
+            pauses.push_back(way.pauses);
+            retries += way.retries;
+        }
+        if (total.empty()) {
+            continue;
+        }
+        auto spread = [](const std::vector<double>& values, const char* format) {
+            return figure(format, percentile(values, 0.5)) + " (p90 " +
+                   figure(format, percentile(values, 0.9)) + ")";
+        };
+        std::printf("  way in, start to %s (%zu callers): %s s; on a processor %s ms, waiting "
+                    "for one %s ms\n",
+                    to_menu_only ? "a seat at the realm menu" : "the arena", total.size(),
+                    spread(total, "%.2f").c_str(), spread(cpu, "%.1f").c_str(),
+                    spread(waiting, "%.1f").c_str());
+        std::printf("    start to the terminal test %s ms (the information screen's wait of 500 "
+                    "ms among it), the test %s ms (a wait of 500 ms), to the realm menu %s ms%s%s; "
+                    "keys asked for %s, announcement windows among them %s; menu keys typed "
+                    "again %d\n",
+                    spread(to_test, "%.0f").c_str(), spread(test, "%.0f").c_str(),
+                    spread(to_menu, "%.0f").c_str(),
+                    to_menu_only ? ", seated after " : ", the menu to the arena ",
+                    (spread(to_arena, "%.0f") + " ms").c_str(), spread(pauses, "%.0f").c_str(),
+                    spread(windows, "%.0f").c_str(), retries);
+    }
+}
+
 RunVerdict Run::report() {
     RunVerdict verdict;
     const LedgerResult lines = ledger_.settle(o_.window_seconds, chat_end_ + 1);
@@ -593,12 +785,20 @@ RunVerdict Run::report() {
                 "%.1f-%.1f s), Total_NPCs %d, PollTime 50\n",
                 o_.callers, o_.faults ? " with callers cut off and replaced" : "", o_.nodes,
                 o_.chat_seconds, o_.interval_seconds * 0.5, o_.interval_seconds * 1.5, o_.npcs);
-    std::printf("  start-up: %d of %d in the arena after %.1f s\n", o_.callers - never_inside_,
-                o_.callers, started_all_);
+    if (o_.menu_callers > 0 || o_.churn_every_seconds > 0) {
+        std::printf("  a board as it is busy: %d callers sit at the realm menu, the others in "
+                    "the arena; while they chat a caller leaves and a newcomer arrives every "
+                    "%.1f s on average (%d left, %d arrived)\n",
+                    o_.menu_callers, o_.churn_every_seconds, sent_away_, arrivals_);
+    }
+    std::printf("  start-up: %d of %d in the arena or at the realm menu after %.1f s\n",
+                o_.callers - never_inside_, o_.callers, started_all_);
     if (o_.faults) {
         std::printf("  newcomers on free nodes: %d; sessions in all: %zu, %d reached the arena\n",
                     arrivals_, callers_.size(), inside);
     }
+
+    report_way_in();
 
     // Lines.
     std::printf("  lines: typed %ld, sent %ld; never sent %ld (a prompt took it, or its sender "
@@ -721,6 +921,11 @@ RunVerdict Run::report() {
                 figure("%.3f", percentile(idle_percent, 0.5)).c_str(),
                 figure("%.3f", percentile(idle_percent, 1)).c_str(), kTargetIdleCpuPercent,
                 met(verdict.cpu));
+    std::printf(
+        "    beside a bare loop sleeping to every clock tick, same spell: %s %%; ratio %s\n",
+        figure("%.3f", tick_loop_percent_).c_str(),
+        figure("%.2f", idle_mean / tick_loop_percent_).c_str());
+    report_board();
     std::printf(
         "  CPU per node chatting (%zu nodes there throughout): %s %% (busiest %s %%); "
         "above the floor, %s us per line shown (its share of the sending included)\n",
@@ -870,11 +1075,7 @@ RunVerdict Run::report() {
 } // namespace
 
 double run_bound_seconds(const RunOptions& options) {
-    const int sessions =
-        options.callers +
-        (options.faults
-             ? static_cast<int>(options.chat_seconds / options.fault_every_seconds * 2) + 10
-             : 0);
+    const int sessions = options.callers + newcomers_bound(options);
     return 10 + kBandSeconds + start_bound(options.callers) + 1 + options.idle_seconds +
            options.chat_seconds + options.window_seconds + 2 +
            (options.faults ? kStaleCheckSeconds : 0) + leave_bound(sessions) + kExitGraceSeconds +

@@ -18,6 +18,11 @@ struct RunOptions {
     double window_seconds = 3;   // how soon a line must have been shown
     bool faults = false;
     double fault_every_seconds = 1.5; // on average
+    // A board as it is busy: of the callers, menu_callers sit at the realm menu
+    // (the rest, the probe among them, chat in the arena), and while they chat one
+    // caller leaves and a newcomer arrives every churn_every_seconds on average.
+    int menu_callers = 0;
+    double churn_every_seconds = 0; // 0: nobody comes or goes
     unsigned seed = 1;
     int npcs = 10;
     int inactivity_seconds = 0; // the realm's InactivityTimeout; 0: fitted to the run
