@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
+    setvbuf(stdout, nullptr, _IOLBF, 0); // a long run's report shows as it comes
     const Limits limits = check_limits();
 
     std::vector<RunOptions> runs;
