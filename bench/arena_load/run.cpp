@@ -621,9 +621,16 @@ RunVerdict Run::go() {
         pending_nodes_.push_back(node);
     }
     const double start_deadline = now() + start_bound(o_.callers);
+    int told = 0;
     while (now() < start_deadline &&
            (!pending_nodes_.empty() || count(Phase::starting) + count(Phase::entering) > 0)) {
         step(5);
+        // A big board's way in takes minutes: say how far it got now and then.
+        const int in = count(Phase::arena) + count(Phase::menu);
+        if (o_.callers >= 200 && in >= told + 100) {
+            told = in - in % 100;
+            std::printf("  ... %d of %d callers in after %.0f s\n", in, o_.callers, now());
+        }
     }
     started_all_ = now();
     for (const auto& caller : callers_) {
