@@ -165,12 +165,27 @@ Limits check_limits() {
     return limits;
 }
 
-// Whether the machine can hold a run of callers sessions (each a pty, a
-// descriptor here and a process).
-bool fits(const Limits& limits, int callers) {
-    const auto needed = static_cast<rlim_t>(callers + 64);
-    return (limits.ptys_free < 0 || limits.ptys_free >= callers + 4) && limits.files >= needed &&
-           limits.processes >= needed;
+// What the machine lacks for a run on nodes nodes (each session a pty, a
+// descriptor here and a process), or "" when it has it all.
+std::string shortfall(const Limits& limits, int nodes) {
+    const auto needed = static_cast<rlim_t>(nodes + 64);
+    std::string lacking;
+    auto lack = [&lacking](const std::string& what) {
+        lacking += (lacking.empty() ? "" : ", ") + what;
+    };
+    if (limits.ptys_free >= 0 && limits.ptys_free < nodes + 4) {
+        lack(std::to_string(nodes + 4) + " free ptys (" + std::to_string(limits.ptys_free) +
+             " free of /proc/sys/kernel/pty/max)");
+    }
+    if (limits.files < needed) {
+        lack(std::to_string(needed) + " open files (the limit is " + std::to_string(limits.files) +
+             ")");
+    }
+    if (limits.processes < needed) {
+        lack(std::to_string(needed) + " processes (the limit is " +
+             std::to_string(limits.processes) + ")");
+    }
+    return lacking;
 }
 
 } // namespace
@@ -243,8 +258,10 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<RunOptions, RunVerdict>> verdicts;
     for (const RunOptions& run : runs) {
-        if (!fits(limits, run.nodes)) {
-            std::printf("\n== %d callers: skipped, beyond this machine's limits\n", run.callers);
+        const std::string lacking = shortfall(limits, run.nodes);
+        if (!lacking.empty()) {
+            std::printf("\n== %d callers: skipped, the run needs %s\n", run.callers,
+                        lacking.c_str());
             verdicts.emplace_back(run, RunVerdict{});
             continue;
         }
