@@ -5,13 +5,13 @@
 // file.
 #include "platform/mount_locks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -106,9 +106,7 @@ std::optional<std::string> mount_options_of(const std::string& mountinfo, unsign
     // id parent major:minor root mount-point options [optional...] - type source
     // super-options
     const std::string device = std::to_string(major) + ":" + std::to_string(minor);
-    std::istringstream lines(mountinfo);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const std::string_view line : split(mountinfo, '\n')) {
         const std::vector<std::string_view> fields = split(line, ' ');
         if (fields.size() < 10 || fields[2] != device) {
             continue;
@@ -129,12 +127,19 @@ MountLocks mount_locks(const char* dir) {
         // Nothing known: the lock is taken at its word, as on a local disk.
         return MountLocks{};
     }
-    std::ifstream file("/proc/self/mountinfo");
+    // Read with plain reads: the streams' machinery alone would make every session
+    // that judges a presence some 600 KiB bigger.
     std::optional<std::string> options;
-    if (file) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        options = mount_options_of(text.str(), major(info.st_dev), minor(info.st_dev));
+    const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<size_t>(got));
+        }
+        close(fd);
+        options = mount_options_of(text, major(info.st_dev), minor(info.st_dev));
     }
     return mount_locks_from(static_cast<unsigned long>(kind.f_type), options);
 }
