@@ -210,6 +210,7 @@ class Run {
     // spell's start and end.
     std::map<Caller*, std::pair<int, int>> menu_start_, menu_end_; // (windows, keys)
     std::vector<long> resident_kib_, peak_kib_;
+    const Caller* most_resident_ = nullptr;
     bool timed_out_ = false;
 };
 
@@ -685,6 +686,11 @@ RunVerdict Run::go() {
         if (caller->phase() == Phase::arena || caller->phase() == Phase::menu) {
             resident_kib_.push_back(status_kib(caller->pid(), "VmRSS"));
             peak_kib_.push_back(status_kib(caller->pid(), "VmHWM"));
+            if (most_resident_ == nullptr ||
+                resident_kib_.back() >
+                    *std::max_element(resident_kib_.begin(), resident_kib_.end() - 1)) {
+                most_resident_ = caller.get();
+            }
         }
     }
     // Confirmations trail the last lines a little; then a whole window to show them.
@@ -948,6 +954,12 @@ RunVerdict Run::report() {
                 resident.size(), figure("%.0f", percentile(resident, 0.5)).c_str(),
                 figure("%.0f", resident_max).c_str(), figure("%.0f", percentile(peak, 1)).c_str(),
                 kTargetResidentKib, met(verdict.memory));
+    if (most_resident_ != nullptr) {
+        std::printf("    the largest: node %d (%s), started at %.1f s, %d keys answered\n",
+                    most_resident_->setup().node,
+                    handle_of(most_resident_->setup().session).c_str(),
+                    most_resident_->setup().started_at, most_resident_->pauses());
+    }
 
     // Ways out.
     std::map<Ending, std::vector<const ExitCheck*>> by_ending;
