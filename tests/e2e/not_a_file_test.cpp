@@ -222,8 +222,8 @@ TEST_P(LeftoverTest, NodesLeftoversAreRemovedThemselves) {
     RealmFixture realm;
     ASSERT_TRUE(realm.ready()) << realm.setup_log();
     const std::string outside = realm.root() + "outside/";
-    const char* leftovers[] = {"ZUL_IGMS.1", "INCHAT.1", "INROOM.1",  "ACTION.1",
-                               "ACTTEMP.1",  "CHAT.1",   "CHATTEMP.1"};
+    const char* leftovers[] = {"ZUL_IGMS.1", "INCHAT.1", "INROOM.1",   "ACTION.1",
+                               "ACTTEMP.1",  "CHAT.1",   "CHATTEMP.1", "ARENACNT.1"};
     for (const char* name : leftovers) {
         ASSERT_TRUE(make_not_a_file(realm.door_file(name), thing.kind, outside)) << name;
     }

@@ -15,8 +15,10 @@ namespace kelvora {
 
 namespace {
 
-constexpr const char* kNodeFileStems[] = {"ZUL_IGMS", "INCHAT",  "CHAT",  "CHATTEMP",
-                                          "ACTION",   "ACTTEMP", "INROOM"};
+// ARENACNT is the node's share of the board's arena count, left by a session
+// killed while it wrote it.
+constexpr const char* kNodeFileStems[] = {"ZUL_IGMS", "INCHAT",  "CHAT",   "CHATTEMP",
+                                          "ACTION",   "ACTTEMP", "INROOM", "ARENACNT"};
 
 void remove_if_present(const std::string& path) {
     if (file_exists(path.c_str())) {
