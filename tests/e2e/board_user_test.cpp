@@ -258,6 +258,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(test_case.param.name);
     });
 
+// On a realm's first visit no pack is stored yet: the one that cannot be made is
+// the data directory's fault, and the caller is told so, not that a pack is kept.
+TEST_F(BoardUserTest, FreshRealmInAnUnwritableDataDirectorySaysWhatItNeeds) {
+    install();
+    if (IsSkipped()) {
+        return;
+    }
+    ASSERT_TRUE(make_read_only(realm.door_dir()));
+    std::unique_ptr<PtySession> visit = visit_as_board_user();
+    EXPECT_EQ(visit->wait_exit(10s), 1) << visit->screen_text();
+    const std::string shown = "ERROR OPENING " + realm.door_dir() +
+                              "PLAYERS.INV\r\n\rPermission denied: the data directory " +
+                              realm.door_dir() + " must be writable";
+    EXPECT_NE(visit->output().find(shown), std::string::npos) << visit->output();
+    EXPECT_EQ(visit->output().find("kept as it is"), std::string::npos) << visit->output();
+    chmod(realm.door_dir().c_str(), 0755);
+}
+
 TEST_F(BoardUserTest, UnreadableConfigurationEndsTheStartWithNothingWritten) {
     install();
     if (IsSkipped()) {

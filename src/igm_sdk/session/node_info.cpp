@@ -4,6 +4,7 @@
 // port override NODE<node>.DAT and this node's presence file.
 #include "igm_sdk/session/node_info.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
 #include <unistd.h>
@@ -388,7 +389,15 @@ void lordinfo() {
     }
     // So with the pack: one held past the retries is still the caller's own.
     if (player.pack_unread) {
-        end_before_toolkit("ERROR OPENING " + data_file("PLAYERS.INV") +
+        const std::string packs = data_file("PLAYERS.INV");
+        if (!file_exists(packs.c_str())) {
+            // No pack was ever stored: none is at stake, the data directory
+            // would not take the new file, and that is what the sysop must mend.
+            const int error = faccessat(AT_FDCWD, doorpath, W_OK, AT_EACCESS) == 0 ? 0 : errno;
+            end_before_toolkit("ERROR OPENING " + packs + "\n\r" + presence_failure_advice(error) +
+                               "\n\r");
+        }
+        end_before_toolkit("ERROR OPENING " + packs +
                            "\n\rYour pack could not be read, so the visit ends here; it is "
                            "kept as it is.\n\r");
     }
