@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,14 +30,20 @@ struct RosterBuilder {
     RosterEntry** tail = &list;
 };
 
-// The records whose names the file held when it was opened: the most that is
-// read, whatever is appended meanwhile.
-int records_in(FILE* file) {
+// The most records each file can honestly hold: an account number is 16 bits, and
+// the band is an 8-bit count. A larger file (a neighbour's sparse one) is read no
+// further, so the roster stays small and every entry's number fits its field.
+constexpr long kMostCallers = INT16_MAX + 1L;
+constexpr long kMostNonPlayers = INT8_MAX;
+
+// The records whose names the file held when it was opened, at most most: the
+// most that is read, whatever is appended meanwhile.
+int records_in(FILE* file, long most) {
     const long name_end = static_cast<long>(kHostNameOffset + kNameBytes);
     const long size = stream_size(file);
     const long records =
         size < name_end ? 0 : (size - name_end) / static_cast<long>(kHostRecordSize) + 1;
-    return records > INT_MAX ? INT_MAX : static_cast<int>(records);
+    return static_cast<int>(records > most ? most : records);
 }
 
 // The raw name of record number, or false at the end of the file.
@@ -74,7 +81,7 @@ bool append(RosterBuilder& builder, const char* name, int16_t is_npc, int number
 // ran out, which ends the building.
 bool add_records(RosterBuilder& builder, FILE* file, int first, int16_t is_npc) {
     char name[kNameBytes];
-    const int records = records_in(file);
+    const int records = records_in(file, is_npc != 0 ? kMostNonPlayers : kMostCallers);
     for (int number = first; number < records && read_name(file, number, name); ++number) {
         if (strcasecmp(name, "X") == 0) {
             continue;

@@ -6,7 +6,8 @@
 namespace kelvora {
 
 // Frees the previous roster and builds a new one into list. Records named X are
-// skipped (except record 0), keeping their numbers counted.
+// skipped (except record 0), keeping their numbers counted. No more records are
+// read than the files can honestly hold: 32768 callers, 127 non-player warriors.
 void GetPlayersList(int with_npcs);
 
 // Frees every entry; list becomes empty.

@@ -1,9 +1,11 @@
 // The roster of warriors: which records it holds, under which numbers, and what
 // building it leaves behind.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "igm_sdk/store/record_codec.h"
 #include "igm_sdk/store/roster.h"
 #include "store_fixture.h"
 
@@ -95,6 +97,25 @@ TEST_F(RosterTest, OnlyWholeNamesAtTheEndOfTheFileCount) {
                                                                    4));
     GetPlayersList(0);
     EXPECT_EQ(entries(0), (Entries{{"Ann", 0}, {"Bob", 1}}));
+}
+
+// Sparse files far beyond what a realm holds, as a neighbour may leave them: the
+// roster takes what the files can honestly hold, each number fitting its field.
+TEST_F(RosterTest, FilesBeyondAnHonestSizeAreReadNoFurther) {
+    write_named("PLAYER.DAT", {"Ann"});
+    write_named("NPC.DAT", {"Grendel"});
+    std::filesystem::resize_file(path("PLAYER.DAT"), 40000ull * kHostRecordSize);
+    std::filesystem::resize_file(path("NPC.DAT"), 64ull << 20);
+    GetPlayersList(1);
+    int callers = 0;
+    int others = 0;
+    for (const RosterEntry* entry = list; entry != nullptr; entry = entry->next) {
+        EXPECT_GE(entry->account, 0);
+        ++(entry->is_npc != 0 ? others : callers);
+    }
+    EXPECT_EQ(callers, 32768);
+    EXPECT_EQ(others, 127);
+    EXPECT_EQ(entries(1).front(), (std::pair<std::string, int>{"Grendel", 0}));
 }
 
 TEST_F(RosterTest, LockedPlayerFileIsReportedWithAnEmptyRoster) {
