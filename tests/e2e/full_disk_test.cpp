@@ -226,6 +226,28 @@ TEST_F(FullDiskTest, EveryUndeliveredMessageIsToldAndNothingIsPaidForIt) {
     EXPECT_EQ(stored->rec.bank, bank);
 }
 
+// The arena marker is made but its handle cannot be written: the caller is told
+// and stays out, and no empty marker draws the arena's lines to the node.
+TEST_F(FullDiskTest, ArenaMarkerThatCannotBeWrittenKeepsTheCallerOut) {
+    first = arrive(1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(door_disk->fill());
+    ASSERT_TRUE(press_slow(*first, "H", kPausePrompt)) << first->screen_text();
+    first->send(" ");
+    ASSERT_TRUE(first->wait_for("Enter the handle you want to use in the arena :", kAcrossNodes))
+        << first->screen_text();
+    const size_t from = first->output().size();
+    first->send("\r");
+    ASSERT_TRUE(wait_printed(*first,
+                             "ERROR WRITING " + realm.door_file("INCHAT.1") +
+                                 ": No space left on device\n\rNotify your SysOp",
+                             from))
+        << printed(*first, from);
+    EXPECT_FALSE(path_exists(realm.door_file("INCHAT.1")));
+    first->send(" ");
+    ASSERT_TRUE(first->wait_for(kRealmMenuLastLine, kAcrossNodes)) << first->screen_text();
+}
+
 TEST_F(FullDiskTest, DepositThatCannotBeStoredIsUndone) {
     first = arrive(1);
     ASSERT_FALSE(HasFailure());

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,7 @@ constexpr const char* kPopupItems =
     "Display Menu | <Spacebar> Scroll screen | Esc to Cancel Menu";
 
 constexpr const char* kOpenError = "\n\r`Bright Red`ERROR OPENING %s\n\rNotify your SysOp\n\r";
+constexpr const char* kWriteError = "\n\r`Bright Red`ERROR WRITING %s: %s\n\rNotify your SysOp\n\r";
 
 // The four commands that ask for a target share one pattern.
 enum class Asking { attack, action, page, whisper };
@@ -173,9 +175,20 @@ bool write_handle_file(const char* handle) {
     }
     char bytes[kHandleBytes] = {};
     std::snprintf(bytes, sizeof bytes, "%s", handle);
+    errno = 0;
+    // The stream writes at its close: a full disk shows only there.
     const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
-    std::fclose(file);
-    return written;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) {
+        return true;
+    }
+    // A marker without its handle would draw the arena's lines to a node no
+    // one can reach: it goes, and the caller stays out.
+    const int error = errno;
+    std::remove(path.c_str());
+    report_error(kWriteError, path.c_str(), error != 0 ? std::strerror(error) : "cut short");
+    od_get_key(true);
+    return false;
 }
 
 void remove_handle_file() {
