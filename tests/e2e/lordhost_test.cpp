@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "menu_keys.h"
 #include "pty_session.h"
@@ -80,6 +81,23 @@ TEST(LordhostTest, ShowPrintsTheRecordAsStoredAndRejectsMissingAccounts) {
     const ProcessResult missing = run_process({lordhost(), "show", "lord", "8"}, realm.root());
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("has no account 8"), std::string::npos) << missing.err;
+}
+
+// A second door directory whose data lies in the first, as a board serving CP437
+// and UTF-8 side by side keeps it: the pack is read where the program keeps it.
+TEST(LordhostTest, ShowReadsThePackInTheDoorsDataDirectory) {
+    RealmFixture realm;
+    ASSERT_TRUE(realm.ready()) << realm.setup_log();
+    ASSERT_TRUE(realm.give_items(0, {{-6, 2}}));
+    std::filesystem::create_directory(realm.root() + "door8");
+    std::ofstream(realm.root() + "door8/KELVORA.CFG")
+        << "CharSet UTF8\ndoordir   " << realm.door_dir() << "  ; the first one\n";
+    const ProcessResult own = run_process({lordhost(), "show", "lord", "0", "door"}, realm.root());
+    const ProcessResult second =
+        run_process({lordhost(), "show", "lord", "0", "door8"}, realm.root());
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out.find("(no record)"), std::string::npos) << second.out;
+    EXPECT_EQ(second.out, own.out);
 }
 
 class LordhostRunTest : public ::testing::Test {

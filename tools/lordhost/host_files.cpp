@@ -3,12 +3,14 @@
 #include "host_files.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "door/config_reader.h"
 #include "igm_sdk/store/record_codec.h"
 #include "platform/paths.h"
 
@@ -63,12 +65,26 @@ bool write_host_records(const std::string& lord_dir, const std::vector<PlayerRec
     return write_file(find_host_file(lord_dir, "PLAYER.DAT"), bytes);
 }
 
+std::string data_dir_of(const std::string& door_dir) {
+    std::ifstream config(door_dir + "KELVORA.CFG", std::ios::binary);
+    std::string dir = door_dir;
+    std::string line;
+    while (std::getline(config, line)) {
+        ConfigLine parsed;
+        if (parse_config_line(line.data(), line.size(), &parsed) &&
+            strcasecmp(parsed.keyword, "DOORDIR") == 0) {
+            dir = with_trailing_separator(parsed.value);
+        }
+    }
+    return dir;
+}
+
 bool read_inventory_record(const std::string& door_dir, int account, PlayerRecord& rec) {
     if (account < 0) {
         return false;
     }
     uint8_t bytes[kInventoryRecordSize];
-    if (!read_at(door_dir + "PLAYERS.INV",
+    if (!read_at(data_dir_of(door_dir) + "PLAYERS.INV",
                  static_cast<off_t>(account) * static_cast<off_t>(kInventoryRecordSize), bytes,
                  sizeof bytes)) {
         return false;

@@ -23,8 +23,13 @@ int count_host_records(const std::string& lord_dir);
 // Writes the records as a new PLAYER.DAT in lord_dir. False when it cannot.
 bool write_host_records(const std::string& lord_dir, const std::vector<PlayerRecord>& records);
 
-// Fills rec's inventory fields from record account of door_dir's PLAYERS.INV;
-// false (rec untouched) when the file does not hold the whole record.
+// Where the program of door_dir keeps its data: the last DOORDIR line of its
+// KELVORA.CFG (ending in '/'), else door_dir itself.
+std::string data_dir_of(const std::string& door_dir);
+
+// Fills rec's inventory fields from record account of the PLAYERS.INV in
+// door_dir's data directory; false (rec untouched) when the file does not hold
+// the whole record.
 bool read_inventory_record(const std::string& door_dir, int account, PlayerRecord& rec);
 
 // The file's lines without their line ends (a CR before the LF is dropped too);
