@@ -255,6 +255,30 @@ INSTANTIATE_TEST_SUITE_P(
         WrongLordCase{"NoPlayerFileThere", 2, -1, true, "ERROR OPENING <other>PLAYER.DAT\n\r"}),
     [](const ::testing::TestParamInfo<WrongLordCase>& test_case) { return test_case.param.name; });
 
+// DOORDIR names a directory that was never made: the start names it and what it
+// needs, and nothing is written anywhere.
+TEST_F(BoardSetupTest, DataDirectoryThatDoesNotExistIsNamed) {
+    const std::string missing = realm.root() + "no-such-data/";
+    {
+        std::ofstream(realm.door_file("KELVORA.CFG"), std::ios::app)
+            << "DOORDIR " << missing << "\n";
+    }
+    const auto door_before = realm.listing(realm.door_dir());
+    const auto lord_before = realm.listing(realm.lord_dir());
+    const ProcessResult result = realm.run_program({"2", realm.lord_dir()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.rfind("ERROR OPENING " + missing +
+                                   "PLAYERS.INV\n\rNo such file or directory: "
+                                   "the data directory " +
+                                   missing + " must be writable",
+                               0),
+              0u)
+        << result.out;
+    EXPECT_FALSE(path_exists(missing));
+    EXPECT_EQ(realm.listing(realm.door_dir()), door_before);
+    EXPECT_EQ(realm.listing(realm.lord_dir()), lord_before);
+}
+
 // A node the realm does not scan plays unseen; the sysop reads why in the log.
 TEST_F(BoardSetupTest, NodeAboveNodesIsToldInTheLog) {
     std::string config = read_file(realm.door_file("KELVORA.CFG")).value_or("");
