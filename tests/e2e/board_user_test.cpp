@@ -276,6 +276,29 @@ TEST_F(BoardUserTest, FreshRealmInAnUnwritableDataDirectorySaysWhatItNeeds) {
     chmod(realm.door_dir().c_str(), 0755);
 }
 
+// A session run as root (the sysop trying the realm) leaves a queue the board's
+// user may not take from the sticky data directory: the log says why.
+TEST_F(BoardUserTest, QueueOfAnotherUserIsToldInTheLog) {
+    install();
+    if (IsSkipped()) {
+        return;
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can leave a file of its own for the board's user";
+    }
+    std::ofstream(realm.door_file("ACTION.1")) << std::string(392, '\0');
+    std::unique_ptr<PtySession> visit = visit_as_board_user();
+    ASSERT_TRUE(visit->wait_for(kMenuLastLine, 10s)) << visit->screen_text();
+    visit->pump(500ms);
+    EXPECT_EQ(quit(*visit), 0) << visit->screen_text();
+    const std::string log = read_file(realm.door_file("KELV001.LOG")).value_or("");
+    const std::string line = realm.door_file("ACTION.1") +
+                             " cannot be taken: Permission denied; it belongs to user 0, and "
+                             "every session of the realm must run as one user";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "told once: " << log;
+}
+
 TEST_F(BoardUserTest, UnreadableConfigurationEndsTheStartWithNothingWritten) {
     install();
     if (IsSkipped()) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -315,6 +316,23 @@ void take_text(char* buffer, const char* slot) {
     drop_control_bytes(buffer, true);
 }
 
+// A queue this node may not take (another user's file in the sticky data
+// directory, one it may not open) would wait unseen for the whole visit: the log
+// says why, once per visit and queue. told keeps the once.
+void log_untaken(const std::string& path, int error, bool& told) {
+    if (told) {
+        return;
+    }
+    told = true;
+    std::string line = path + " cannot be taken: " + std::strerror(error);
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && info.st_uid != geteuid()) {
+        line += "; it belongs to user " + std::to_string(info.st_uid) +
+                ", and every session of the realm must run as one user";
+    }
+    od_log_write(line.c_str());
+}
+
 // A taken queue that holds more than a node takes: what lies past the first most
 // records goes unread, and the log says how much.
 void log_dropped_excess(const std::string& path, FILE* stream, size_t record_size, size_t most,
@@ -438,7 +456,12 @@ void ProcessIGMAction(int in_arena) {
     if (file_exists(taken.c_str())) {
         std::remove(taken.c_str());
     }
-    if (take_by_rename(queue.c_str(), taken.c_str()) != TakeStatus::taken) {
+    static bool told_untaken = false;
+    const TakeStatus take = take_by_rename(queue.c_str(), taken.c_str());
+    if (take == TakeStatus::failed) {
+        log_untaken(queue, errno, told_untaken);
+    }
+    if (take != TakeStatus::taken) {
         return; // a sender holds it: the queue stays for the next call
     }
 
@@ -470,7 +493,12 @@ bool take_chat_lines(std::vector<ChatSlot>& slots) {
     if (file_exists(taken.c_str())) {
         std::remove(taken.c_str()); // left by a pass that never finished
     }
-    if (take_by_rename(chat.c_str(), taken.c_str()) != TakeStatus::taken) {
+    static bool told_untaken = false;
+    const TakeStatus take = take_by_rename(chat.c_str(), taken.c_str());
+    if (take == TakeStatus::failed) {
+        log_untaken(chat, errno, told_untaken);
+    }
+    if (take != TakeStatus::taken) {
         return false;
     }
     FILE* stream = gopen(taken.c_str(), kOpenBinary, kSharedRead);
