@@ -277,7 +277,8 @@ TEST_F(BoardUserTest, FreshRealmInAnUnwritableDataDirectorySaysWhatItNeeds) {
 }
 
 // A session run as root (the sysop trying the realm) leaves a queue the board's
-// user may not take from the sticky data directory: the log says why.
+// user may not take from the sticky data directory, or a file where the queue is
+// taken to: the log says why and whose file it is, once.
 TEST_F(BoardUserTest, QueueOfAnotherUserIsToldInTheLog) {
     install();
     if (IsSkipped()) {
@@ -286,17 +287,36 @@ TEST_F(BoardUserTest, QueueOfAnotherUserIsToldInTheLog) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "only root can leave a file of its own for the board's user";
     }
-    std::ofstream(realm.door_file("ACTION.1")) << std::string(392, '\0');
-    std::unique_ptr<PtySession> visit = visit_as_board_user();
-    ASSERT_TRUE(visit->wait_for(kMenuLastLine, 10s)) << visit->screen_text();
-    visit->pump(500ms);
-    EXPECT_EQ(quit(*visit), 0) << visit->screen_text();
-    const std::string log = read_file(realm.door_file("KELV001.LOG")).value_or("");
-    const std::string line = realm.door_file("ACTION.1") +
-                             " cannot be taken: Permission denied; it belongs to user 0, and "
-                             "every session of the realm must run as one user";
-    ASSERT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_EQ(log.find(line), log.rfind(line)) << "told once: " << log;
+    struct Case {
+        const char* root_file; // the file of root's; ACTION.1 is there in both
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"ACTION.1", "Permission denied"}, Case{"ACTTEMP.1", "Operation not permitted"}}) {
+        std::remove(realm.door_file("KELV001.LOG").c_str());
+        std::unique_ptr<PtySession> visit = visit_as_board_user();
+        ASSERT_TRUE(visit->wait_for(kMenuLastLine, 10s)) << visit->screen_text();
+        // Made after the start, which clears the node's own leftovers, and put in
+        // place whole: the queue is root's only where the case says so.
+        std::ofstream(realm.door_file(c.root_file));
+        const std::string queue = realm.door_file("ACTION.1");
+        std::ofstream(queue + ".new") << std::string(392, '\0');
+        if (std::string(c.root_file) != "ACTION.1") {
+            ASSERT_EQ(chown((queue + ".new").c_str(), board_user().uid, board_user().gid), 0);
+        }
+        ASSERT_EQ(std::rename((queue + ".new").c_str(), queue.c_str()), 0);
+        visit->pump(1s);
+        EXPECT_EQ(quit(*visit), 0) << visit->screen_text();
+        const std::string log = read_file(realm.door_file("KELV001.LOG")).value_or("");
+        const std::string line = queue + " cannot be taken: " + c.reason + "; " +
+                                 realm.door_file(c.root_file) +
+                                 " belongs to user 0, and every session of the realm must run "
+                                 "as one user";
+        EXPECT_NE(log.find(line), std::string::npos) << c.root_file << ": " << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << "told once: " << log;
+        std::remove(queue.c_str());
+        std::remove(realm.door_file("ACTTEMP.1").c_str());
+    }
 }
 
 TEST_F(BoardUserTest, UnreadableConfigurationEndsTheStartWithNothingWritten) {

@@ -317,18 +317,22 @@ void take_text(char* buffer, const char* slot) {
 }
 
 // A queue this node may not take (another user's file in the sticky data
-// directory, one it may not open) would wait unseen for the whole visit: the log
-// says why, once per visit and queue. told keeps the once.
-void log_untaken(const std::string& path, int error, bool& told) {
+// directory, at its own name or at the name it is taken to, or one it may not
+// open) would wait unseen for the whole visit: the log says why, once per visit
+// and queue. told keeps the once.
+void log_untaken(const std::string& path, const std::string& taken, int error, bool& told) {
     if (told) {
         return;
     }
     told = true;
     std::string line = path + " cannot be taken: " + std::strerror(error);
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && info.st_uid != geteuid()) {
-        line += "; it belongs to user " + std::to_string(info.st_uid) +
-                ", and every session of the realm must run as one user";
+    for (const std::string* name : {&path, &taken}) {
+        struct stat info {};
+        if (lstat(name->c_str(), &info) == 0 && info.st_uid != geteuid()) {
+            line += "; " + *name + " belongs to user " + std::to_string(info.st_uid) +
+                    ", and every session of the realm must run as one user";
+            break;
+        }
     }
     od_log_write(line.c_str());
 }
@@ -459,7 +463,7 @@ void ProcessIGMAction(int in_arena) {
     static bool told_untaken = false;
     const TakeStatus take = take_by_rename(queue.c_str(), taken.c_str());
     if (take == TakeStatus::failed) {
-        log_untaken(queue, errno, told_untaken);
+        log_untaken(queue, taken, errno, told_untaken);
     }
     if (take != TakeStatus::taken) {
         return; // a sender holds it: the queue stays for the next call
@@ -496,7 +500,7 @@ bool take_chat_lines(std::vector<ChatSlot>& slots) {
     static bool told_untaken = false;
     const TakeStatus take = take_by_rename(chat.c_str(), taken.c_str());
     if (take == TakeStatus::failed) {
-        log_untaken(chat, errno, told_untaken);
+        log_untaken(chat, taken, errno, told_untaken);
     }
     if (take != TakeStatus::taken) {
         return false;
