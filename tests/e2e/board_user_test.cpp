@@ -319,6 +319,27 @@ TEST_F(BoardUserTest, QueueOfAnotherUserIsToldInTheLog) {
     }
 }
 
+// A presence file another user left at this node's name cannot be removed from
+// the sticky data directory: the start says whose it is, not that the directory
+// needs writing.
+TEST_F(BoardUserTest, PresenceOfAnotherUserIsNamedWithItsOwner) {
+    install();
+    if (IsSkipped()) {
+        return;
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can leave a file of its own for the board's user";
+    }
+    std::ofstream(realm.door_file("ZUL_IGMS.1"));
+    std::unique_ptr<PtySession> visit = visit_as_board_user();
+    EXPECT_EQ(visit->wait_exit(10s), 1) << visit->screen_text();
+    const std::string presence = realm.door_file("ZUL_IGMS.1");
+    const std::string shown = "ERROR OPENING " + presence + "\r\n\r" + presence +
+                              " belongs to user 0, which this user may not remove: the node "
+                              "cannot be played until it is removed";
+    EXPECT_NE(visit->output().find(shown), std::string::npos) << visit->output();
+}
+
 TEST_F(BoardUserTest, UnreadableConfigurationEndsTheStartWithNothingWritten) {
     install();
     if (IsSkipped()) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -394,7 +395,7 @@ void lordinfo() {
             // No pack was ever stored: none is at stake, the data directory
             // would not take the new file, and that is what the sysop must mend.
             const int error = faccessat(AT_FDCWD, doorpath, W_OK, AT_EACCESS) == 0 ? 0 : errno;
-            end_before_toolkit("ERROR OPENING " + packs + "\n\r" + presence_failure_advice(error) +
+            end_before_toolkit("ERROR OPENING " + packs + "\n\r" + data_directory_advice(error) +
                                "\n\r");
         }
         end_before_toolkit("ERROR OPENING " + packs +
@@ -433,6 +434,20 @@ void WriteLordInfo() {
 }
 
 std::string presence_failure_advice(int error) {
+    // Another user's file at the presence's name (a neighbour's, or one a root
+    // session left) is not the directory's fault: the sticky data directory keeps
+    // this user from removing it.
+    const std::string presence = node_file("ZUL_IGMS", node);
+    struct stat info {};
+    if (lstat(presence.c_str(), &info) == 0 && info.st_uid != geteuid()) {
+        return presence + " belongs to user " + std::to_string(info.st_uid) +
+               ", which this user may not remove: the node cannot be played until it is "
+               "removed; see docs/permissions.md";
+    }
+    return data_directory_advice(error);
+}
+
+std::string data_directory_advice(int error) {
     std::string user;
     if (const passwd* entry = getpwuid(geteuid())) {
         user = std::string(" (") + entry->pw_name + ")";

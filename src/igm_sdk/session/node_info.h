@@ -51,8 +51,11 @@ void lordinfo();
 void WriteLordInfo();
 // What a presence file that could not be made tells the sysop: the system's
 // reason (error, an errno value; 0 when unknown) and what the data directory
-// needs.
+// needs, or whose file lies at the presence's name when it is another user's.
 std::string presence_failure_advice(int error);
+// The system's reason (error, an errno value; 0 when unknown) a file could not be
+// made in the data directory, and what the directory needs.
+std::string data_directory_advice(int error);
 // Writes this node's presence file ZUL_IGMS.<node> anew, held by this session
 // until the next one or the end (a presence held before is let go once the new
 // one is in place). False when it cannot be created.
