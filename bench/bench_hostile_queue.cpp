@@ -17,75 +17,20 @@
 #include <string>
 
 #include "process_figures.h"
+#include "pty_caller.h"
 
 namespace {
 
+using kelvora::bench::reach_menu;
+using kelvora::bench::read_some;
+using kelvora::bench::read_until;
 using kelvora::bench::status_kib;
+using kelvora::bench::TemporaryRealm;
+using kelvora::bench::type;
 using Clock = std::chrono::steady_clock;
 
 const std::string kBuild = KELVORA_BUILD_DIR;
 constexpr off_t kQueueBytes = off_t{1} << 30;
-
-// Reads what the program wrote within 50 ms; false once it has ended.
-bool read_some(int fd, std::string* seen) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    timeval wait = {0, 50000};
-    if (select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0) {
-        return true;
-    }
-    char buffer[4096];
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) {
-        return false;
-    }
-    seen->append(buffer, static_cast<size_t>(got));
-    return true;
-}
-
-// Reads until marker has been written after from, for at most seconds.
-bool read_until(int fd, const std::string& marker, size_t from, double seconds, std::string* seen) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline) {
-        if (seen->find(marker, from) != std::string::npos) {
-            return true;
-        }
-        if (!read_some(fd, seen)) {
-            return false;
-        }
-    }
-    return seen->find(marker, from) != std::string::npos;
-}
-
-bool type(int fd, const char* keys) {
-    const size_t length = std::char_traits<char>::length(keys);
-    return write(fd, keys, length) == static_cast<ssize_t>(length);
-}
-
-// Until the realm menu is drawn, a key for every announcement window before it.
-bool reach_menu(int fd, std::string* seen) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    size_t answered_to = 0;
-    while (Clock::now() < deadline) {
-        if (!read_some(fd, seen)) {
-            return false;
-        }
-        const size_t window = seen->find("Press any key", answered_to);
-        if (window != std::string::npos) {
-            answered_to = window + 1;
-            if (!type(fd, "\r")) {
-                return false;
-            }
-            continue;
-        }
-        const size_t menu = seen->rfind("uit back to");
-        if (menu != std::string::npos && menu >= answered_to) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // From the realm menu into the arena under the warrior's own name.
 bool enter_arena(int fd, std::string* seen) {
@@ -145,14 +90,6 @@ double feed(int fd, const std::string& path, const std::string& taken, const std
     }
     return -1;
 }
-
-struct TemporaryRealm {
-    std::string root;
-    ~TemporaryRealm() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-};
 
 } // namespace
 

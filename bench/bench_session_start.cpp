@@ -20,10 +20,14 @@
 #include <vector>
 
 #include "process_figures.h"
+#include "pty_caller.h"
 
 namespace {
 
+using kelvora::bench::reach_menu;
+using kelvora::bench::read_until;
 using kelvora::bench::status_kib;
+using kelvora::bench::TemporaryRealm;
 
 const std::string kBuild = KELVORA_BUILD_DIR;
 
@@ -34,73 +38,6 @@ struct Visit {
     int windows = 0; // announcements answered before the menu
     bool ok = false;
 };
-
-// Reads the program's output until marker shows up, for at most seconds.
-bool read_until(int fd, const std::string& marker, double seconds, std::string* seen) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    char buffer[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        timeval wait = {0, 50000};
-        if (select(fd + 1, &readable, nullptr, nullptr, &wait) > 0) {
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                return false;
-            }
-            seen->append(buffer, static_cast<size_t>(got));
-            if (seen->find(marker) != std::string::npos) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Reads what the program wrote within 50 ms; false once it has ended.
-bool read_some(int fd, std::string* seen) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    timeval wait = {0, 50000};
-    if (select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0) {
-        return true;
-    }
-    char buffer[4096];
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) {
-        return false;
-    }
-    seen->append(buffer, static_cast<size_t>(got));
-    return true;
-}
-
-// Reads until the realm menu is drawn, pressing a key for every announcement
-// window that stands before it (a new band's warriors, other callers arriving).
-bool reach_menu(int fd, std::string* seen, int* windows) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    size_t answered_to = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!read_some(fd, seen)) {
-            return false; // the program ended before its menu
-        }
-        const size_t window = seen->find("Press any key", answered_to);
-        if (window != std::string::npos) {
-            answered_to = window + 1;
-            ++*windows;
-            if (write(fd, "\r", 1) != 1) {
-                return false;
-            }
-            continue;
-        }
-        const size_t menu = seen->rfind("uit back to");
-        if (menu != std::string::npos && menu >= answered_to) {
-            return true;
-        }
-    }
-    return false;
-}
 
 Visit one_visit(const std::string& lord_dir, const std::string& door_dir) {
     Visit visit;
@@ -119,7 +56,7 @@ Visit one_visit(const std::string& lord_dir, const std::string& door_dir) {
         visit.peak_kib = status_kib(pid, "VmHWM");
         const char quit = 'Q';
         if (write(master, &quit, 1) == 1) {
-            read_until(master, "\x01never", 3, &seen); // drain until the program ends
+            read_until(master, "\x01never", 0, 3, &seen); // drain until the program ends
         }
     }
     close(master);
@@ -137,15 +74,6 @@ T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-// The realm's directory, removed however the benchmark ends.
-struct TemporaryRealm {
-    std::string root;
-    ~TemporaryRealm() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-};
 
 } // namespace
 

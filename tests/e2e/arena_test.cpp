@@ -76,12 +76,7 @@ class ArenaTest : public ::testing::Test {
         ASSERT_TRUE(realm->ready()) << realm->setup_log();
     }
 
-    std::unique_ptr<PtySession> arrive(int node) {
-        std::unique_ptr<PtySession> visit = realm->start_visit(node);
-        EXPECT_TRUE(visit->wait_for(kRealmMenuLastLine, kAcrossNodes)) << "node " << node << "\n"
-                                                                       << visit->screen_text();
-        return visit;
-    }
+    std::unique_ptr<PtySession> arrive(int node) { return arrive_at_menu(*realm, node); }
 
     // Both callers at the realm menu, node 1's notice of node 2's arrival dismissed.
     void arrive_both() {

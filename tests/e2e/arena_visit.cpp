@@ -65,6 +65,13 @@ bool dismiss(PtySession& visit, const char* text) {
     return wait_gone(visit, text);
 }
 
+std::unique_ptr<PtySession> arrive_at_menu(RealmFixture& realm, int node) {
+    std::unique_ptr<PtySession> visit = realm.start_visit(node);
+    EXPECT_TRUE(visit->wait_for(kRealmMenuLastLine, kAcrossNodes)) << "node " << node << "\n"
+                                                                   << visit->screen_text();
+    return visit;
+}
+
 void enter_arena(PtySession& visit, const std::string& typed, const std::string& handle) {
     ASSERT_TRUE(press_slow(visit, "H", kPausePrompt)) << visit.screen_text();
     visit.send(" ");

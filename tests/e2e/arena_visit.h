@@ -5,9 +5,11 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "pty_session.h"
+#include "realm_fixture.h"
 
 namespace kelvora::e2e {
 
@@ -28,6 +30,10 @@ bool shows(PtySession& visit, const std::string& text);
 bool wait_gone(PtySession& visit, const char* text);
 // Waits for a notice (a window, or the plain screen) and answers its key.
 bool dismiss(PtySession& visit, const char* text);
+
+// Starts a visit on node of realm and waits for the realm menu; fails the test
+// (the visit is still returned) when the menu does not come.
+std::unique_ptr<PtySession> arrive_at_menu(RealmFixture& realm, int node);
 
 // From the realm menu through the arena's art to the handle prompt, where typed
 // replaces the warrior's name (empty keeps it); then the on-line list shown on

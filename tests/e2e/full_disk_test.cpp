@@ -60,12 +60,7 @@ class FullDiskTest : public ::testing::Test {
         door_disk.reset();
     }
 
-    std::unique_ptr<PtySession> arrive(int node) {
-        std::unique_ptr<PtySession> visit = realm.start_visit(node);
-        EXPECT_TRUE(visit->wait_for(kRealmMenuLastLine, kAcrossNodes)) << "node " << node << "\n"
-                                                                       << visit->screen_text();
-        return visit;
-    }
+    std::unique_ptr<PtySession> arrive(int node) { return arrive_at_menu(realm, node); }
 
     void both_in_the_arena() {
         first = arrive(1);

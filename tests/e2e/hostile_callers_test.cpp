@@ -27,11 +27,7 @@ class HostileCallersTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(realm.ready()) << realm.setup_log(); }
 
-    std::unique_ptr<PtySession> arrive(int node) {
-        std::unique_ptr<PtySession> visit = realm.start_visit(node);
-        EXPECT_TRUE(visit->wait_for(kRealmMenuLastLine, kAcrossNodes)) << visit->screen_text();
-        return visit;
-    }
+    std::unique_ptr<PtySession> arrive(int node) { return arrive_at_menu(realm, node); }
 
     // From the realm menu to the handle prompt, where typed replaces the name.
     static void ask_for_handle(PtySession& visit, const std::string& typed) {

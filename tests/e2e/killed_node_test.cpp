@@ -25,12 +25,7 @@ class KilledNodeTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(realm.ready()) << realm.setup_log(); }
 
-    std::unique_ptr<PtySession> arrive(int node) {
-        std::unique_ptr<PtySession> visit = realm.start_visit(node);
-        EXPECT_TRUE(visit->wait_for(kRealmMenuLastLine, kAcrossNodes)) << "node " << node << "\n"
-                                                                       << visit->screen_text();
-        return visit;
-    }
+    std::unique_ptr<PtySession> arrive(int node) { return arrive_at_menu(realm, node); }
 
     // Brannoc arrives on node 3 and goes into the arena, which the callers at the
     // realm menu are told of in windows.

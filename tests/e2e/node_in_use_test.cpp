@@ -26,12 +26,7 @@ class NodeInUseTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(realm.ready()) << realm.setup_log(); }
 
-    std::unique_ptr<PtySession> arrive(int node) {
-        std::unique_ptr<PtySession> visit = realm.start_visit(node);
-        EXPECT_TRUE(visit->wait_for(kRealmMenuLastLine, kAcrossNodes)) << "node " << node << "\n"
-                                                                       << visit->screen_text();
-        return visit;
-    }
+    std::unique_ptr<PtySession> arrive(int node) { return arrive_at_menu(realm, node); }
 
     // A second door directory of links whose DOORDIR is the realm's.
     std::string second_door_dir() {
