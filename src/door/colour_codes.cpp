@@ -3,7 +3,6 @@
 // and a text as it shows once its colour codes are taken out.
 #include "door/colour_codes.h"
 
-#include <cctype>
 #include <vector>
 
 namespace {
@@ -11,7 +10,7 @@ namespace {
 enum class Word { colour, bright, dark, flashing, on };
 
 struct ColourWord {
-    const char* text;
+    std::string_view text;
     Word kind;
     int colour;          // PC colour 0-7 for Word::colour
     bool implies_bright; // yellow is bright brown
@@ -33,19 +32,27 @@ constexpr const char* kColourNames[] = {"black", "blue",    "green", "cyan",
                                         "red",   "magenta", "brown", "white"};
 constexpr const char* kBrightBrown = "yellow";
 
-bool same_word(std::string_view word, const char* known) {
-    size_t i = 0;
-    for (; i < word.size(); ++i) {
-        if (known[i] == '\0' || std::tolower(static_cast<unsigned char>(word[i])) != known[i]) {
-            return false;
-        }
-    }
-    return known[i] == '\0';
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The words are ASCII: compared in ASCII's cases whatever the locale, the length
+// and first letter first, since every colour change of every screen is parsed
+// here.
 const ColourWord* find_word(std::string_view word) {
+    if (word.empty()) {
+        return nullptr;
+    }
+    const char first = ascii_lower(word[0]);
     for (const ColourWord& w : kWords) {
-        if (same_word(word, w.text)) {
+        if (w.text.size() != word.size() || w.text[0] != first) {
+            continue;
+        }
+        size_t i = 1;
+        while (i < word.size() && ascii_lower(word[i]) == w.text[i]) {
+            ++i;
+        }
+        if (i == word.size()) {
             return &w;
         }
     }
