@@ -112,9 +112,15 @@ void ScreenModel::scroll(int left, int top, int right, int bottom, int distance,
     const ScreenCell blank{
         ' ', static_cast<unsigned char>(fill_attribute < 0 ? attribute_ : fill_attribute)};
     const int shift = std::clamp(distance, -height, height);
+    // A line feed at the bottom row scrolls the whole screen, at every line of a
+    // long list or of the arena's chat: a row's span moves as one block.
+    const size_t width = static_cast<size_t>(right - left + 1);
     auto copy_row = [&](int to, int from) {
-        for (int c = left; c <= right; ++c) {
-            cells_[to - 1][c - 1] = from ? cells_[from - 1][c - 1] : blank;
+        ScreenCell* target = &cells_[to - 1][left - 1];
+        if (from != 0) {
+            std::memcpy(target, &cells_[from - 1][left - 1], width * sizeof(ScreenCell));
+        } else {
+            std::fill_n(target, width, blank);
         }
     };
     if (shift > 0) {
