@@ -51,6 +51,9 @@ int g_escape_state = kText;
 // own console (a local session) keeps its own colours, which the configuration
 // editor gives back when it ends.
 WireColours g_wire_colours;
+// What the rewriting gave of the bytes being queued; kept between calls so that
+// a screen's many small writes reuse one buffer.
+std::string g_explicit_colours;
 
 // PC colours to ANSI colour numbers (its own inverse).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -74,13 +77,13 @@ void queue_for_link(const char* raw_bytes, size_t raw_size, bool as_controls = f
     if (door_link() == nullptr) {
         return;
     }
-    std::string explicit_colours;
     const char* bytes = raw_bytes;
     size_t size = raw_size;
     if (!od_control.local_mode) {
-        g_wire_colours.feed(raw_bytes, raw_size, explicit_colours);
-        bytes = explicit_colours.data();
-        size = explicit_colours.size();
+        g_explicit_colours.clear();
+        g_wire_colours.feed(raw_bytes, raw_size, g_explicit_colours);
+        bytes = g_explicit_colours.data();
+        size = g_explicit_colours.size();
     }
     if (od_control.char_set != OdCharSet::utf8) {
         g_queue.append(bytes, size);
