@@ -22,12 +22,14 @@
 #include "igm_sdk/nodes/node_files.h"
 #include "igm_sdk/nodes/presence.h"
 #include "igm_sdk/store/record_codec.h"
+#include "median.h"
 #include "platform/share_open.h"
 
 using namespace kelvora;
 
 namespace {
 
+using kelvora::bench::median;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBlocks = 7;
@@ -125,11 +127,6 @@ double time_block(int iterations, Work work) {
     }
     const std::chrono::duration<double, std::micro> spent = Clock::now() - start;
     return spent.count() / iterations;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

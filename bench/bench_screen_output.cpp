@@ -15,9 +15,11 @@
 
 #include "door/memory_link.h"
 #include "door/od.h"
+#include "median.h"
 
 namespace {
 
+using kelvora::bench::median;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBlocks = 7;
@@ -36,11 +38,6 @@ double block_us(int lines, Work work) {
         work(i);
     }
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / lines;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

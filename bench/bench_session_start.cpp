@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "median.h"
 #include "process_figures.h"
 #include "pty_caller.h"
 
 namespace {
 
+using kelvora::bench::median;
 using kelvora::bench::reach_menu;
 using kelvora::bench::read_until;
 using kelvora::bench::status_kib;
@@ -67,12 +69,6 @@ Visit one_visit(const std::string& lord_dir, const std::string& door_dir) {
                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     visit.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && visit.resident_kib > 0;
     return visit;
-}
-
-template <typename T>
-T median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
