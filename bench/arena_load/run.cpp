@@ -448,7 +448,10 @@ void Run::schedule(double t) {
         send_someone_away(t);
         next_churn_ = t + o_.churn_every_seconds * uniform(0.5, 1.5);
     }
-    if (faulting_ && t >= next_fault_) {
+    // A node killed is looked at again kStaleCheckSeconds later: only while the
+    // others still chat, since a silent arena looks at no node until a Kelvoran's
+    // line, a list or a newcomer does.
+    if (faulting_ && t >= next_fault_ && t <= chat_start_ + o_.chat_seconds - kStaleCheckSeconds) {
         cut_off_someone(t);
         next_fault_ = t + std::exponential_distribution<double>(1 / o_.fault_every_seconds)(rng_);
     }
