@@ -15,19 +15,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "igm_sdk/common/globals.h"
 #include "igm_sdk/nodes/node_files.h"
+#include "pty_caller.h"
 
 namespace {
 
+using kelvora::bench::SampleRealm;
 using Clock = std::chrono::steady_clock;
 
-const std::string kBuild = KELVORA_BUILD_DIR;
 constexpr double kTickMs = 54.925;
 constexpr int kTicksPerPoll = 3; // the menu takes its queue every third pass
 constexpr double kTargetMedianMs = 95;
@@ -108,21 +108,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_delivery_latency [actions]\n");
         return 2;
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kelvora-latency-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "cannot make a temporary directory\n");
+    const SampleRealm realm("", "");
+    if (!realm.ready()) {
         return 1;
     }
-    const std::string root = pattern;
-    const std::string lord_dir = root + "/lord/";
-    const std::string door_dir = root + "/door/";
-    const std::string make = kBuild + "/lordhost make " + lord_dir + " >/dev/null && " + kBuild +
-                             "/lordhost door " + door_dir + " " + kBuild + " >/dev/null";
-    if (std::system(make.c_str()) != 0) {
-        std::fprintf(stderr, "lordhost could not make the sample realm\n");
-        return 1;
-    }
+    const std::string lord_dir = realm.lord_dir();
+    const std::string door_dir = realm.door_dir();
     // No non-player warriors: the notices of a newly made band would be measured
     // as if they were the benchmark's own actions.
     std::ofstream(door_dir + "KELVORA.CFG", std::ios::app) << "Total_NPCs 0\n";
@@ -200,6 +191,5 @@ int main(int argc, char** argv) {
         stop(node);
     }
     close(node.master);
-    const std::string clean = "rm -rf '" + root + "'";
-    return std::system(clean.c_str()) == 0 && quit_cleanly ? 0 : 1;
+    return quit_cleanly ? 0 : 1;
 }

@@ -24,12 +24,11 @@ namespace {
 using kelvora::bench::reach_menu;
 using kelvora::bench::read_some;
 using kelvora::bench::read_until;
+using kelvora::bench::SampleRealm;
 using kelvora::bench::status_kib;
-using kelvora::bench::TemporaryRealm;
 using kelvora::bench::type;
 using Clock = std::chrono::steady_clock;
 
-const std::string kBuild = KELVORA_BUILD_DIR;
 constexpr off_t kQueueBytes = off_t{1} << 30;
 
 // From the realm menu into the arena under the warrior's own name.
@@ -94,21 +93,12 @@ double feed(int fd, const std::string& path, const std::string& taken, const std
 } // namespace
 
 int main() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kelvora-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "cannot make a temporary directory\n");
+    const SampleRealm realm("", "--npcs 0");
+    if (!realm.ready()) {
         return 1;
     }
-    const TemporaryRealm realm{pattern};
-    const std::string lord_dir = realm.root + "/lord/";
-    const std::string door_dir = realm.root + "/door/";
-    const std::string make = kBuild + "/lordhost make " + lord_dir + " >/dev/null && " + kBuild +
-                             "/lordhost door " + door_dir + " " + kBuild + " --npcs 0 >/dev/null";
-    if (std::system(make.c_str()) != 0) {
-        std::fprintf(stderr, "lordhost could not make the sample realm\n");
-        return 1;
-    }
+    const std::string lord_dir = realm.lord_dir();
+    const std::string door_dir = realm.door_dir();
 
     int master = -1;
     winsize size = {25, 80, 0, 0};

@@ -11,19 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "process_figures.h"
+#include "pty_caller.h"
 
 namespace {
 
 using kelvora::bench::cpu_ns;
-
-const std::string kBuild = KELVORA_BUILD_DIR;
+using kelvora::bench::SampleRealm;
 
 struct Node {
     pid_t pid = -1;
@@ -130,10 +128,9 @@ Node start_node(const std::string& lord_dir, const std::string& door_dir, int nu
     winsize size = {25, 80, 0, 0};
     node.pid = forkpty(&node.master, nullptr, nullptr, &size);
     if (node.pid == 0) {
-        const std::string program = door_dir + "/kelvora";
-        const std::string lord_arg = lord_dir + "/";
+        const std::string program = door_dir + "kelvora";
         const std::string node_arg = std::to_string(number);
-        execl(program.c_str(), program.c_str(), node_arg.c_str(), lord_arg.c_str(), nullptr);
+        execl(program.c_str(), program.c_str(), node_arg.c_str(), lord_dir.c_str(), nullptr);
         _exit(127);
     }
     return node;
@@ -164,18 +161,14 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 30;
     const bool in_arena = argc > 3 && std::string(argv[3]) == "arena";
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-idle-XXXXXX").string();
-    const std::string root = mkdtemp(pattern.data());
-    const std::string lord_dir = root + "/lord";
-    const std::string door_dir = root + "/door";
-    const std::string make = kBuild + "/lordhost make " + lord_dir + " --nodes " +
-                             std::to_string(count) + " --players " + std::to_string(count + 2) +
-                             " >/dev/null && " + kBuild + "/lordhost door " + door_dir + " " +
-                             kBuild + " --nodes " + std::to_string(count) + " >/dev/null";
-    if (std::system(make.c_str()) != 0) {
-        std::fprintf(stderr, "lordhost could not make the sample realm\n");
+    const SampleRealm realm("--nodes " + std::to_string(count) + " --players " +
+                                std::to_string(count + 2),
+                            "--nodes " + std::to_string(count));
+    if (!realm.ready()) {
         return 1;
     }
+    const std::string lord_dir = realm.lord_dir();
+    const std::string door_dir = realm.door_dir();
     std::vector<Node> nodes;
     for (int i = 1; i <= count; ++i) {
         nodes.push_back(start_node(lord_dir, door_dir, i));
@@ -241,6 +234,5 @@ int main(int argc, char** argv) {
         }
         close(node.master);
     }
-    const std::string clean = "rm -rf '" + root + "'";
-    return std::system(clean.c_str()) == 0 ? 0 : 1;
+    return 0;
 }

@@ -14,8 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,10 +26,8 @@ namespace {
 using kelvora::bench::median;
 using kelvora::bench::reach_menu;
 using kelvora::bench::read_until;
+using kelvora::bench::SampleRealm;
 using kelvora::bench::status_kib;
-using kelvora::bench::TemporaryRealm;
-
-const std::string kBuild = KELVORA_BUILD_DIR;
 
 struct Visit {
     double cpu_ms = 0;
@@ -47,9 +43,8 @@ Visit one_visit(const std::string& lord_dir, const std::string& door_dir) {
     winsize size = {25, 80, 0, 0};
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
-        const std::string program = door_dir + "/kelvora";
-        const std::string lord_arg = lord_dir + "/";
-        execl(program.c_str(), program.c_str(), "1", lord_arg.c_str(), nullptr);
+        const std::string program = door_dir + "kelvora";
+        execl(program.c_str(), program.c_str(), "1", lord_dir.c_str(), nullptr);
         _exit(127);
     }
     std::string seen;
@@ -79,22 +74,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_session_start [visits]\n");
         return 2;
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kelvora-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "cannot make a temporary directory\n");
+    const SampleRealm realm("", "");
+    if (!realm.ready()) {
         return 1;
     }
-    const TemporaryRealm realm{pattern};
-    const std::string& root = realm.root;
-    const std::string lord_dir = root + "/lord";
-    const std::string door_dir = root + "/door";
-    const std::string make = kBuild + "/lordhost make " + lord_dir + " >/dev/null && " + kBuild +
-                             "/lordhost door " + door_dir + " " + kBuild + " >/dev/null";
-    if (std::system(make.c_str()) != 0) {
-        std::fprintf(stderr, "lordhost could not make the sample realm\n");
-        return 1;
-    }
+    const std::string lord_dir = realm.lord_dir();
+    const std::string door_dir = realm.door_dir();
     const char* const warm_ups[] = {"first visit, making the band of non-player warriors",
                                     "second visit, the band's upkeep for this caller"};
     for (const char* what : warm_ups) {

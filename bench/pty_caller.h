@@ -1,12 +1,14 @@
 // A caller the benchmarks play on the real program's pseudo-terminal: reading
-// what it wrote, typing, and walking up to the realm menu; and the temporary
-// realm such a caller visits.
+// what it wrote, typing, and walking up to the realm menu; and the sample realm
+// such a caller visits.
 #pragma once
 
 #include <sys/select.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -80,13 +82,44 @@ inline bool reach_menu(int fd, std::string* seen, int* windows = nullptr) {
     return false;
 }
 
-// The realm's directory, removed however the benchmark ends.
-struct TemporaryRealm {
-    std::string root;
-    ~TemporaryRealm() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+// A sample realm made by lordhost in a directory of its own under the temporary
+// one (lord/ and door/, the paths ending in '/'), removed however the benchmark
+// ends. make_options and door_options go to lordhost make and lordhost door.
+class SampleRealm {
+  public:
+    SampleRealm(const std::string& make_options, const std::string& door_options) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kelvora-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "cannot make a temporary directory\n");
+            return;
+        }
+        root_ = pattern + "/";
+        const std::string build = KELVORA_BUILD_DIR;
+        const std::string make = build + "/lordhost make " + lord_dir() + " " + make_options +
+                                 " >/dev/null && " + build + "/lordhost door " + door_dir() + " " +
+                                 build + " " + door_options + " >/dev/null";
+        ready_ = std::system(make.c_str()) == 0;
+        if (!ready_) {
+            std::fprintf(stderr, "lordhost could not make the sample realm\n");
+        }
     }
+    SampleRealm(const SampleRealm&) = delete;
+    SampleRealm& operator=(const SampleRealm&) = delete;
+    ~SampleRealm() {
+        if (!root_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root_, ignored);
+        }
+    }
+
+    bool ready() const { return ready_; }
+    std::string lord_dir() const { return root_ + "lord/"; }
+    std::string door_dir() const { return root_ + "door/"; }
+
+  private:
+    std::string root_;
+    bool ready_ = false;
 };
 
 } // namespace kelvora::bench
