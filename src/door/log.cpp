@@ -43,10 +43,10 @@ bool door_open_log() {
         if (!g_log_failure_told) {
             g_log_failure_told = true;
             std::fprintf(stderr, "Unable to open log file %s.\n", od_control.logfile_name);
-            const Refusal refusal = refusal_of(od_control.logfile_name);
-            if (refusal != Refusal::none) {
-                std::fprintf(stderr, "%s is %s.\n", od_control.logfile_name,
-                             refusal_words(refusal));
+            const std::string why =
+                refusal_sentence(od_control.logfile_name, refusal_of(od_control.logfile_name));
+            if (!why.empty()) {
+                std::fprintf(stderr, "%s.\n", why.c_str());
             }
         }
         return false;

@@ -339,8 +339,9 @@ void read_configured_paths(int node_number) {
     log_file_named = false;
     if (!door_read_config(configfile)) {
         std::fputs("Unable to access configuration file.\n", stderr);
-        if (refusal_of(configfile) != Refusal::none) {
-            std::fprintf(stderr, "%s is %s.\n", configfile, refusal_words(refusal_of(configfile)));
+        const std::string why = refusal_sentence(configfile, refusal_of(configfile));
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s.\n", why.c_str());
         }
         std::exit(1);
     }

@@ -182,6 +182,10 @@ const char* refusal_words(Refusal refusal) {
     return "";
 }
 
+std::string refusal_sentence(const std::string& path, Refusal refusal) {
+    return refusal == Refusal::none ? "" : path + " is " + refusal_words(refusal);
+}
+
 long long open_file_size(int fd) {
     struct stat info = {};
     return fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : -1;

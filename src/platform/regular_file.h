@@ -65,6 +65,10 @@ Refusal refusal_of(const std::string& path);
 // followed" and so on; "" for Refusal::none.
 const char* refusal_words(Refusal refusal);
 
+// "<path> is <the refusal in words>", as the logs and consoles say it; "" for
+// Refusal::none.
+std::string refusal_sentence(const std::string& path, Refusal refusal);
+
 // The size of the file open on fd as fstat gives it now; -1 when unknown. Readers
 // take it at open as the most they will read.
 long long open_file_size(int fd);

@@ -135,8 +135,9 @@ std::string log_text_of(const std::string& shown) {
 
 [[noreturn]] void fail_before_toolkit(const char* format, const std::string& path) {
     std::string shown = formatted(format, path.c_str());
-    if (refusal_of(path) != Refusal::none) {
-        shown += path + " is " + refusal_words(refusal_of(path)) + ".\n\r";
+    const std::string why = refusal_sentence(path, refusal_of(path));
+    if (!why.empty()) {
+        shown += why + ".\n\r";
     }
     end_before_toolkit(shown);
 }

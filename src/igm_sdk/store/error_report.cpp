@@ -32,8 +32,9 @@ std::string log_line_of(const std::string& shown) {
 
 // The reason an opener refused path, as its own log line.
 void log_why(const std::string& path, Refusal refusal) {
-    if (refusal != Refusal::none) {
-        od_log_write((path + " is " + refusal_words(refusal)).c_str());
+    const std::string why = refusal_sentence(path, refusal);
+    if (!why.empty()) {
+        od_log_write(why.c_str());
     }
 }
 
