@@ -25,11 +25,7 @@ class ConfigTest : public ::testing::Test {
     }
 
     std::unique_ptr<PtySession> start_config() {
-        PtyOptions options;
-        options.argv = {realm.program(), "config"};
-        options.env = {"TERM=ansi", "LANG=C.UTF-8"};
-        options.cwd = realm.door_dir();
-        auto console = std::make_unique<PtySession>(options);
+        auto console = realm.start_config();
         EXPECT_TRUE(console->wait_for(kMenuTitle)) << console->screen_text();
         return console;
     }

@@ -225,6 +225,14 @@ std::unique_ptr<PtySession> RealmFixture::start_visit(int node,
     return std::make_unique<PtySession>(options);
 }
 
+std::unique_ptr<PtySession> RealmFixture::start_config() const {
+    PtyOptions options;
+    options.argv = {program(), "config"};
+    options.env = {"TERM=ansi", "LANG=C.UTF-8"};
+    options.cwd = door_dir_;
+    return std::make_unique<PtySession>(options);
+}
+
 ProcessResult RealmFixture::run_program(const std::vector<std::string>& args, bool as_board_user) {
     std::vector<std::string> argv = {program()};
     argv.insert(argv.end(), args.begin(), args.end());

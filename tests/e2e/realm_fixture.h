@@ -75,6 +75,9 @@ class RealmFixture {
     PtyOptions visit_options(int node) const;
     // Starts the visit in a pty with env added.
     std::unique_ptr<PtySession> start_visit(int node, const std::vector<std::string>& env = {});
+    // Starts the sysop's `door/kelvora config` in a pty in door/, on an ANSI
+    // console with a UTF-8 locale.
+    std::unique_ptr<PtySession> start_config() const;
 
     // Runs door/kelvora with these arguments, output captured.
     ProcessResult run_program(const std::vector<std::string>& args, bool as_board_user = false);
